@@ -127,8 +127,12 @@ bool FakeFileSystem::make_directory(const std::string& name) {
 }
 
 bool FakeFileSystem::change_directory(const std::string& path) {
-  if (refuse_directory.count(join(path)))
+  std::string entered = join(path);
+  // "sounds/" is the directory "sounds".
+  while (entered.size() > 1 && entered.back() == '/')
+    entered.pop_back();
+  if (refuse_directory.count(entered))
     return false;
-  current_directory = join(path);
+  current_directory = entered;
   return true;
 }

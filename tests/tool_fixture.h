@@ -14,8 +14,8 @@
 class ToolTest : public ::testing::Test {
  protected:
   static constexpr const char* kBanner =
-      "Vontrale audio files decruncher by the vontrale_decrunch developers, "
-      "developers@example.org,\n\nusage: vontrale_decrunch.exe "
+      "Vontrale audio files decruncher by the decrunch developers, "
+      "dev@example.org,\n\nusage: vontrale_decrunch.exe "
       "some_sample_file.sbk\n\n";
 
   // Runs the tool in the test's directory unless `options` names another.

@@ -28,17 +28,11 @@ bool has_bank_extension(const std::string& path) {
 
 OutputLocation locate_output(const std::string& bank_path) {
   OutputLocation location;
-  size_t name_start = bank_path.size();
-  while (name_start > 0 && !is_directory_separator(bank_path[name_start - 1])) {
-    --name_start;
-  }
+  size_t name_start = file_name_start(bank_path);
   location.has_directory_part = name_start > 0;
-  if (location.has_directory_part) {
-    location.directory_part = bank_path.substr(0, name_start - 1);
-  }
+  location.directory_part = bank_path.substr(0, name_start);
   std::string file_name = bank_path.substr(name_start);
   location.directory_name = "data_" + file_name.substr(0, file_name.rfind('.'));
-  location.shown_name =
-      bank_path.substr(0, name_start) + location.directory_name;
+  location.shown_name = location.directory_part + location.directory_name;
   return location;
 }

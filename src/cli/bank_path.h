@@ -10,7 +10,9 @@ bool has_bank_extension(const std::string& path);
 // bank's file name without its extension, beside the bank.
 struct OutputLocation {
   bool has_directory_part;
-  std::string directory_part;  // the path before its last separator
+  // The path up to the file name, its last separator included ("sounds/",
+  // "/"): the directory to enter.
+  std::string directory_part;
   std::string directory_name;  // "data_" + stem
   std::string shown_name;      // the output directory as the user finds it
 };

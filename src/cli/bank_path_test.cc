@@ -43,10 +43,10 @@ TEST(BankPath, OutputDirectoryIsBesideTheBank) {
       {"BANK.SBK", false, "", "data_BANK", "data_BANK"},
       {"my.bank.sbk", false, "", "data_my.bank", "data_my.bank"},
       {".sbk", false, "", "data_", "data_"},
-      {"sounds/sfx.sbk", true, "sounds", "data_sfx", "sounds/data_sfx"},
-      {"a/b.c/d.sbk", true, "a/b.c", "data_d", "a/b.c/data_d"},
-      {"/x.sbk", true, "", "data_x", "/data_x"},
-      {"a//x.sbk", true, "a/", "data_x", "a//data_x"},
+      {"sounds/sfx.sbk", true, "sounds/", "data_sfx", "sounds/data_sfx"},
+      {"a/b.c/d.sbk", true, "a/b.c/", "data_d", "a/b.c/data_d"},
+      {"/x.sbk", true, "/", "data_x", "/data_x"},
+      {"a//x.sbk", true, "a//", "data_x", "a//data_x"},
   };
   for (const auto& c : cases) {
     OutputLocation location = locate_output(c.path);

@@ -12,8 +12,8 @@ char redirected_buffer[64 * 1024];
 
 }  // namespace
 
-StandardOutput::StandardOutput() {
-  if (standard_output_is_terminal()) {
+StandardOutput::StandardOutput() : terminal_(standard_output_is_terminal()) {
+  if (terminal_) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
   } else {
     std::setvbuf(stdout, redirected_buffer, _IOFBF, sizeof redirected_buffer);
@@ -25,5 +25,9 @@ StandardOutput::~StandardOutput() {
 }
 
 void StandardOutput::print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (terminal_) {
+    write_to_terminal(text);
+  } else {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  }
 }

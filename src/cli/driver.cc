@@ -8,8 +8,8 @@
 namespace {
 
 const char kBanner[] =
-    "Vontrale audio files decruncher by the vontrale_decrunch developers, "
-    "developers@example.org,\n"
+    "Vontrale audio files decruncher by the decrunch developers, "
+    "dev@example.org,\n"
     "\n"
     "usage: vontrale_decrunch.exe some_sample_file.sbk\n\n";
 
@@ -26,8 +26,7 @@ std::string quoted(const std::string& text) {
 bool enter_output_directory(FileSystem& file_system,
                             const OutputLocation& location) {
   if (location.has_directory_part &&
-      !file_system.change_directory(
-          directory_to_enter(location.directory_part))) {
+      !file_system.change_directory(location.directory_part)) {
     return false;
   }
   return file_system.make_directory(location.directory_name) &&

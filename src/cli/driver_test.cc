@@ -11,8 +11,8 @@
 namespace {
 
 const char kBanner[] =
-    "Vontrale audio files decruncher by the vontrale_decrunch developers, "
-    "developers@example.org,\n\nusage: vontrale_decrunch.exe "
+    "Vontrale audio files decruncher by the decrunch developers, "
+    "dev@example.org,\n\nusage: vontrale_decrunch.exe "
     "some_sample_file.sbk\n\n";
 
 class CapturingConsole final : public Console {
@@ -54,6 +54,8 @@ class DriverTest : public ::testing::Test {
 
 TEST_F(DriverTest, Succeeds) {
   EXPECT_EQ(run(), 0);
+  // The banner's first line fits an 80-column console without wrapping.
+  EXPECT_LE(console_.text_.find('\n'), 79u);
   EXPECT_EQ(after_banner(),
             "progress: 1 of 3 files extracted ...\r"
             "progress: 2 of 3 files extracted ...\r"

@@ -1,12 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/console.h"
-#include "cli/driver.h"
-#include "platform/file_system.h"
+#include "cli/entry.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  StandardOutput console;
-  return run_decrunch(arguments, *make_native_file_system(), console);
+  return run_tool(
+      std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
 }

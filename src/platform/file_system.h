@@ -76,14 +76,26 @@ class FileSystem {
 // The file system of the machine the tool runs on.
 std::unique_ptr<FileSystem> make_native_file_system();
 
-// How the platform spells paths.
-bool is_directory_separator(char c);
-// The directory to enter for the part of a path before its last separator:
-// an empty part stands for the root.
-std::string directory_to_enter(const std::string& directory_part);
+// How the platform spells paths: where the file name in `path` begins, after
+// the directory part. The directory part, separator included, is what to
+// enter to reach the file's directory.
+size_t file_name_start(const std::string& path);
 
-// Whether standard output is a terminal, which must see every message the
-// moment it is printed.
+// Standard output. A terminal must see every message the moment it is
+// printed, and is written as it shows text: UTF-8 paths come out as the
+// characters they spell.
 bool standard_output_is_terminal();
+void write_to_terminal(const std::string& text);
+
+// The console a run was started in, as far as it matters to a window that
+// closes when the tool ends.
+struct ConsoleState {
+  unsigned attached_processes = 0;  // 0 where there is no such console
+  bool input_is_console = false;
+  bool output_is_console = false;
+};
+ConsoleState console_state();
+// Waits until the user presses Enter on the console.
+void wait_for_enter();
 
 #endif  // VONTRALE_PLATFORM_FILE_SYSTEM_H_

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/file_system.h"
 
@@ -259,14 +260,23 @@ std::unique_ptr<FileSystem> make_native_file_system() {
   return std::make_unique<PosixFileSystem>();
 }
 
-bool is_directory_separator(char c) {
-  return c == '/';
-}
-
-std::string directory_to_enter(const std::string& directory_part) {
-  return directory_part.empty() ? "/" : directory_part;
+size_t file_name_start(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
 }
 
 bool standard_output_is_terminal() {
   return ::isatty(STDOUT_FILENO) == 1;
 }
+
+// A terminal takes the UTF-8 bytes as they are.
+void write_to_terminal(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// A terminal window here belongs to its shell, never to the tool alone.
+ConsoleState console_state() {
+  return ConsoleState{};
+}
+
+void wait_for_enter() {}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "bank_builder.h"
@@ -8,18 +9,15 @@
 #include "temp_dir.h"
 
 TEST(PosixPaths, OnlyTheSlashSeparatesDirectories) {
-  EXPECT_TRUE(is_directory_separator('/'));
-  EXPECT_FALSE(is_directory_separator('\\'));
-  // A backslash is an ordinary character of a file name.
-  OutputLocation location = locate_output("sounds\\sfx.sbk");
-  EXPECT_FALSE(location.has_directory_part);
-  EXPECT_EQ(location.directory_name, "data_sounds\\sfx");
-}
-
-TEST(PosixPaths, EmptyDirectoryPartIsTheRoot) {
-  EXPECT_EQ(directory_to_enter(""), "/");
-  EXPECT_EQ(directory_to_enter("a/"), "a/");
-  EXPECT_EQ(directory_to_enter("C:"), "C:");
+  // A backslash and a drive letter are ordinary characters of a file name.
+  for (const char* path : {"sounds\\sfx.sbk", "C:sfx.sbk", "C:\\sfx.sbk"}) {
+    OutputLocation location = locate_output(path);
+    EXPECT_FALSE(location.has_directory_part) << path;
+    EXPECT_EQ(location.shown_name,
+              "data_" + std::string(path).substr(0, strlen(path) - 4));
+  }
+  EXPECT_EQ(file_name_start("/x.sbk"), 1u);
+  EXPECT_EQ(file_name_start("a/b/x.sbk"), 4u);
 }
 
 namespace {
