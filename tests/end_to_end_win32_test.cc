@@ -1,9 +1,11 @@
 // What Windows adds: a text stream on standard output, command lines that
 // the program splits itself, both slashes in paths, and drive letters.
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
 #include "tool_fixture.h"
+#include "wav/wav_header.h"
 
 namespace {
 
@@ -130,6 +132,135 @@ TEST_F(Win32EndToEnd, OutputDirectoryIsShownAsTyped) {
   EXPECT_EQ(result.exit_status, 3);
   EXPECT_EQ(after_banner(result),
             "Error - can't create output directory \"sub\\data_x\"!\n\n");
+}
+
+// UTF-8 spellings of the names below.
+const std::string kCyrillic = "\xD0\xB7\xD0\xB2\xD1\x83\xD0\xBA\xD0\xB8";
+const std::string kCjk = "\xE9\x9F\xB3\xE5\xA3\xB0";
+const std::string kLatin1 = "caf\xC3\xA9";
+const std::string kFullwidthBank =
+    "\xEF\xBD\x82\xEF\xBD\x81\xEF\xBD\x8E\xEF\xBD\x8B";
+const std::string kFullwidthBackslash = "\xEF\xBC\xBC";
+const std::string kFullwidthSlash = "\xEF\xBC\x8F";
+
+TEST_F(Win32EndToEnd, NamesInEveryLanguageReachTheirOwnFiles) {
+  const BankBuilder right = three_samples();
+  const BankBuilder decoy = two_samples();
+  const std::string dodge =
+      "x" + kFullwidthBackslash + ".." + kFullwidthBackslash + "x";
+  make_directory(kCyrillic);
+  make_directory("a");
+  write("bank.sbk", decoy.build());  // the ASCII twin of the fullwidth name
+  write("x.sbk", decoy.build());     // where the look-alike ".." would lead
+  const struct {
+    std::string bank;    // also the argument, as typed
+    std::string output;  // the folder the samples go to
+  } cases[] = {
+      {kCyrillic + "\\x.sbk", kCyrillic + "/data_x"},
+      {kCjk + ".sbk", "data_" + kCjk},
+      {kLatin1 + ".sbk", "data_" + kLatin1},
+      {kFullwidthBank + ".sbk", "data_" + kFullwidthBank},
+      {"a\\" + dodge + ".sbk", "a/data_" + dodge},
+      {"a\\x" + kFullwidthSlash + "y.sbk", "a/data_x" + kFullwidthSlash + "y"},
+  };
+  for (const auto& c : cases) {
+    std::string bank_file = c.bank;
+    std::replace(bank_file.begin(), bank_file.end(), '\\', '/');
+    write(bank_file, right.build());
+    RunResult result = run({c.bank});
+    EXPECT_EQ(result.exit_status, 0) << c.bank;
+    EXPECT_EQ(after_banner(result), progress_to(3, 3) + "\n\nAll done.\n\n");
+    expect_samples(path(c.output), right);
+  }
+  // Neither the ASCII twin nor the look-alike's target was touched.
+  EXPECT_FALSE(exists(path("data_bank")));
+  EXPECT_FALSE(exists(path("data_x")));
+  EXPECT_EQ(list_directory(path("a")).size(), 4u);
+}
+
+TEST_F(Win32EndToEnd, MessagesNameNonAsciiPathsInUtf8) {
+  make_directory(kCyrillic);
+  const std::string missing = kCyrillic + "\\" + kCjk + ".sbk";
+  RunResult result = run({missing});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(after_banner(result),
+            "Error - can't open sample file \"" + missing + "\"!\n\n");
+  write(kCyrillic + "/x.sbk", two_samples().build());
+  write(kCyrillic + "/data_x", {});  // a file where the folder should go
+  result = run({kCyrillic + "\\x.sbk"});
+  EXPECT_EQ(result.exit_status, 3);
+  EXPECT_EQ(after_banner(result), "Error - can't create output directory \"" +
+                                      kCyrillic + "\\data_x\"!\n\n");
+}
+
+TEST_F(Win32EndToEnd, PathsLongerThan260Characters) {
+  // Three folders of 100 characters: the bank's path is over 300
+  // characters long, and each sample's over 330. Wine lifts the limit for
+  // the test's own file work, but for listing a folder: the test reads the
+  // files by name and removes them itself.
+  std::vector<std::string> folders;
+  std::string relative;
+  for (char c : {'a', 'b', 'c'}) {
+    folders.push_back((folders.empty() ? "" : folders.back() + "/") +
+                      std::string(100, c));
+    relative += std::string(100, c) + "\\";
+    make_directory(folders.back());
+  }
+  const std::string bank = folders.back() + "/x.sbk";
+  const std::string output = folders.back() + "/data_x";
+  write(bank, three_samples().build());
+  const std::string absolute =
+      native_path(path(bank)).make_preferred().u8string();
+  ASSERT_GT(absolute.size(), 300u);
+  for (const std::string& argument : {relative + "x.sbk", absolute}) {
+    RunResult result = run({argument});
+    EXPECT_EQ(result.exit_status, 0) << argument;
+    EXPECT_EQ(after_banner(result), progress_to(3, 3) + "\n\nAll done.\n\n");
+    for (uint32_t i = 0; i < 4; ++i) {
+      std::string sample = path(output + "/" + sample_file_name(i));
+      EXPECT_EQ(read_file(sample), i < 3 ? three_samples().wav(i) : Bytes{});
+      fs::remove(native_path(sample));
+    }
+    EXPECT_TRUE(fs::remove(native_path(path(output)))) << argument;
+  }
+  fs::remove(native_path(path(bank)));
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+    fs::remove(native_path(path(*folder)));
+}
+
+TEST_F(Win32EndToEnd, DriveRelativePathMeansTheDrivesCurrentDirectory) {
+  const std::string drive = dir_.path().substr(0, 2);
+  ASSERT_EQ(drive[1], ':') << dir_.path();
+  write("x.sbk", two_samples().build());
+  RunResult result = run({drive + "x.sbk"});
+  EXPECT_EQ(result.exit_status, 0);
+  expect_samples(path("data_x"), two_samples());
+  EXPECT_EQ(list_directory(dir_.path()),
+            (std::vector<std::string>{"data_x", "x.sbk"}));
+  // Shown as typed, drive and all; no name with a colon is ever made.
+  write("y.sbk", two_samples().build());
+  write("data_y", {});
+  result = run({drive + "y.sbk"});
+  EXPECT_EQ(result.exit_status, 3);
+  EXPECT_EQ(after_banner(result), "Error - can't create output directory \"" +
+                                      drive + "data_y\"!\n\n");
+}
+
+TEST_F(Win32EndToEnd, StemEndingInADotOrASpaceMakesANameExplorerOpens) {
+  // Windows drops a name's trailing dots and spaces; the folder is made as
+  // any program would make it, never as a name Explorer cannot open.
+  const struct {
+    const char* bank;
+    const char* output;
+  } cases[] = {{"x..sbk", "data_x"}, {"y .sbk", "data_y"}};
+  for (const auto& c : cases) {
+    write(c.bank, two_samples().build());
+    RunResult result = run({c.bank});
+    EXPECT_EQ(result.exit_status, 0) << c.bank;
+    expect_samples(path(c.output), two_samples());
+  }
+  EXPECT_EQ(list_directory(dir_.path()),
+            (std::vector<std::string>{"data_x", "data_y", "x..sbk", "y .sbk"}));
 }
 
 }  // namespace

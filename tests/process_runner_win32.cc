@@ -3,10 +3,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/utf16.h"
 #include "process_runner.h"
 #include "temp_dir.h"
 
 namespace {
+
+// The exit code of a run that was stopped for taking too long: one of the
+// codes that count as an exception.
+const DWORD kTimedOut = 0xC0000102;
 
 // Quotes one argument so that the child's runtime splits it back out
 // unchanged: backslashes count only where they run into a double quote.
@@ -29,11 +34,20 @@ std::string quote_argument(const std::string& argument) {
   return quoted + "\"";
 }
 
+// Command lines and paths go to Windows in UTF-16, as Explorer and a
+// command prompt hand them over, whatever the ANSI code page.
+std::wstring wide(const std::string& utf8) {
+  std::u16string utf16;
+  if (!utf16_from_utf8(utf8, &utf16))
+    std::abort();
+  return std::wstring(utf16.begin(), utf16.end());
+}
+
 HANDLE inheritable_file(const std::string& path, DWORD access, DWORD how) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE handle =
-      CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  &inherit, how, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(wide(path).c_str(), access,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, how,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     std::abort();
   return handle;
@@ -58,28 +72,35 @@ RunResult run_command_line(const std::string& program,
   HANDLE in = inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING);
   HANDLE out = inheritable_file(streams / "out", GENERIC_WRITE, CREATE_NEW);
   HANDLE err = inheritable_file(streams / "err", GENERIC_WRITE, CREATE_NEW);
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in;
   startup.hStdOutput = out;
   startup.hStdError = err;
-  std::string absolute = std::filesystem::absolute(program).string();
-  std::string command_line = quote_argument(absolute) + " " + typed_arguments;
+  std::wstring absolute = std::filesystem::absolute(program).wstring();
+  std::wstring command_line =
+      wide(quote_argument(std::filesystem::absolute(program).u8string()) + " " +
+           typed_arguments);
   PROCESS_INFORMATION process = {};
-  const char* directory = options.working_directory.empty()
-                              ? nullptr
-                              : options.working_directory.c_str();
-  if (!CreateProcessA(absolute.c_str(), command_line.data(), nullptr, nullptr,
-                      TRUE, 0, nullptr, directory, &startup, &process)) {
+  std::wstring directory = wide(options.working_directory);
+  if (!CreateProcessW(absolute.c_str(), &command_line[0], nullptr, nullptr,
+                      TRUE, 0, nullptr,
+                      directory.empty() ? nullptr : directory.c_str(), &startup,
+                      &process)) {
     std::abort();
   }
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
+  // A tool that hangs fails its test at once, not after the suite's limit.
+  DWORD code = kTimedOut;
+  if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &code);
+  } else {
+    TerminateProcess(process.hProcess, kTimedOut);
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
 

@@ -1,6 +1,7 @@
 #ifndef VONTRALE_TESTS_TEMP_DIR_H_
 #define VONTRALE_TESTS_TEMP_DIR_H_
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class TempDir {
   std::string path_;
 };
 
+// Paths are UTF-8 on every platform; on Windows a narrow path would go
+// through the ANSI code page instead.
+std::filesystem::path native_path(const std::string& path);
 Bytes read_file(const std::string& path);
 bool exists(const std::string& path);
 // The names in a directory, sorted.

@@ -30,7 +30,8 @@ void ToolTest::write(const std::string& name, const Bytes& bytes) {
 }
 
 void ToolTest::make_directory(const std::string& name) {
-  ASSERT_TRUE(std::filesystem::create_directory(path(name))) << name;
+  ASSERT_TRUE(std::filesystem::create_directory(native_path(path(name))))
+      << name;
 }
 
 void ToolTest::expect_samples(const std::string& directory,

@@ -1,5 +1,6 @@
 #include "bank_builder.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -120,7 +121,10 @@ Bytes wav_file(const Bytes& format, const Bytes& data) {
 }
 
 bool write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  // Paths are UTF-8, on Windows too, where a narrow path would go through
+  // the ANSI code page.
+  std::ofstream out(std::filesystem::u8path(path),
+                    std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   out.close();
