@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "cli/bank_path.h"
 #include "platform/file_system.h"
 
@@ -43,4 +46,19 @@ TEST(Win32Paths, DirectoryPartEndsAtEitherSlashOrAtTheDrive) {
     EXPECT_EQ(location.directory_name, c.directory_name) << c.path;
     EXPECT_EQ(location.shown_name, c.shown_name) << c.path;
   }
+}
+
+TEST(Win32FileSystem, NamesThatCannotBeSpeltExactlyOpenNothing) {
+  std::unique_ptr<FileSystem> file_system = make_native_file_system();
+  // Bytes that are no UTF-8 would need a replacement character, and a NUL
+  // would cut the name short: either could name another file.
+  for (const std::string& path :
+       {std::string("\xFF.sbk"), std::string("a\0b.sbk", 7),
+        std::string("\xC0\xAF.sbk")}) {
+    EXPECT_EQ(file_system->open_input(path), nullptr);
+    EXPECT_FALSE(file_system->make_directory(path));
+  }
+  // A colon in a name the tool makes would name an NTFS stream.
+  EXPECT_FALSE(file_system->make_directory("data_a:b"));
+  EXPECT_EQ(file_system->create_output("sample:0.wav"), nullptr);
 }
