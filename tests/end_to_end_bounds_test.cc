@@ -68,6 +68,7 @@ TEST_F(Bounds, MillionEntriesSharingOneRecordStayUnder8MiB) {
   RunOptions options;
   options.working_directory = where.path();
   options.launcher = {"/usr/bin/time", "-f", "%M", "-o", path("peak")};
+  options.time_limit_seconds = 300;  // a million files, under sanitizers too
   RunResult result = run({"bank.sbk"}, options);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_NE(result.out.find(progress(count, count) + "\n\nAll done.\n\n"),

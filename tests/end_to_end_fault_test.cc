@@ -1,6 +1,8 @@
 // The real tool on a failing disk: a shim loaded with LD_PRELOAD fails one
 // chosen system call, and each failure must give its message and status,
 // leave the files before it complete, and never a byte out of place.
+#include <signal.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -11,13 +13,23 @@ namespace {
 
 class FaultTest : public ToolTest {
  protected:
-  RunResult run_with_fault(const std::string& fault, const std::string& bank) {
+  static RunOptions with_fault(const std::string& fault) {
     RunOptions options;
     options.launcher = {
         "env", "LD_PRELOAD=" FAULT_SHIM, "VONTRALE_FAULT=" + fault,
         // A sanitized tool must let the shim load first.
         "ASAN_OPTIONS=verify_asan_link_order=0:abort_on_error=1"};
-    return run({bank}, options);
+    return options;
+  }
+  RunResult run_with_fault(const std::string& fault, const std::string& bank) {
+    return run({bank}, with_fault(fault));
+  }
+  // The names of the first `count` samples.
+  static std::vector<std::string> names_to(uint32_t count) {
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < count; ++i)
+      names.push_back(sample_file_name(i));
+    return names;
   }
 };
 
@@ -63,6 +75,8 @@ TEST_F(FaultTest, EachFailingCallGivesItsMessageAndKeepsEarlierFiles) {
       {"mmap:1+", 0, all_done, 3},
       {"mmap:1+,pread:6", 1, cant_read, 1},
       {"mmap:1+,writev:2", 3, cant_write, 1},
+      // Through the buffer too, a short write is finished by the next.
+      {"mmap:1+,writev:2:short", 0, all_done, 3},
   };
   const BankBuilder bank = three_large_samples();
   for (const auto& c : cases) {
@@ -78,17 +92,9 @@ TEST_F(FaultTest, EachFailingCallGivesItsMessageAndKeepsEarlierFiles) {
                 bank.wav(i))
           << c.fault << " " << i;
     }
-    if (c.status == 0)
-      continue;
-    // The failing sample's file holds at most a beginning of what it
-    // should, and no later sample has a file.
-    std::vector<std::string> names = list_directory(path("data_bank"));
-    EXPECT_LE(names.size(), c.complete + 1) << c.fault;
-    if (names.size() == c.complete + 1) {
-      Bytes partial = read_file(path("data_bank/" + names.back()));
-      Bytes whole = bank.wav(c.complete);
-      ASSERT_LE(partial.size(), whole.size()) << c.fault;
-      EXPECT_TRUE(std::equal(partial.begin(), partial.end(), whole.begin()))
+    // The failing sample leaves no file, half-written or temporary.
+    if (c.status != 0) {
+      EXPECT_EQ(list_directory(path("data_bank")), names_to(c.complete))
           << c.fault;
     }
   }
@@ -110,6 +116,98 @@ TEST_F(FaultTest, LargeSampleSurvivesAFailingOrShortWriteOfItsMapping) {
     EXPECT_EQ(result.exit_status, 0) << fault;
     EXPECT_EQ(read_file(path("data_big/sample0000.wav")), bank.wav(0)) << fault;
   }
+}
+
+// A small sample, then one large enough to be written in several pieces,
+// filled with `fill` so that two runs' files differ.
+BankBuilder small_and_large(unsigned char fill) {
+  BankBuilder bank;
+  bank.add(pcm_format(1, 8000, 8), Bytes(100, fill))
+      .add(pcm_format(2, 44100, 16), Bytes((size_t{3} << 20) + 1, fill));
+  return bank;
+}
+
+TEST_F(FaultTest, SignalsEndTheRunCleanlyOnFirstRunAndRerun) {
+  const BankBuilder old = small_and_large(0x11);
+  const BankBuilder fresh = small_and_large(0x22);
+  const struct {
+    const char* name;
+    int number;
+  } signals[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+  for (const auto& s : signals) {
+    for (bool rerun : {false, true}) {
+      std::filesystem::remove_all(path("data_bank"));
+      if (rerun) {
+        write("bank.sbk", old.build());
+        ASSERT_EQ(run({"bank.sbk"}).exit_status, 0);
+      }
+      write("bank.sbk", fresh.build());
+      // The second sample's first write (of two) is interrupted.
+      RunOptions options = with_fault(std::string("writev:2:") + s.name);
+      options.working_directory = dir_.path();
+      RunResult result = run_program(DECRUNCH_EXE, {"bank.sbk"}, options);
+      const std::string what = std::string(s.name) + (rerun ? " rerun" : "");
+      // Ended by the signal itself, after writing out what it held back.
+      EXPECT_EQ(result.signal, s.number) << what;
+      EXPECT_EQ(result.exit_status, -1) << what;
+      EXPECT_EQ(result.out, kBanner + progress_to(1, 2)) << what;
+      // The first sample is new; the second is the old file or none, and
+      // nothing temporary is left.
+      EXPECT_EQ(list_directory(path("data_bank")), names_to(rerun ? 2 : 1))
+          << what;
+      EXPECT_EQ(read_file(path("data_bank/sample0000.wav")), fresh.wav(0));
+      if (rerun) {
+        EXPECT_EQ(read_file(path("data_bank/sample0001.wav")), old.wav(1))
+            << what;
+      }
+    }
+  }
+}
+
+TEST_F(FaultTest, FullDiskAndFileSizeLimitKeepTheOldFile) {
+  const BankBuilder old = small_and_large(0x11);
+  const BankBuilder fresh = small_and_large(0x22);
+  const std::string cant_write =
+      "Error - can't write output file \"sample0001.wav\"!\n\n";
+  for (bool size_limit : {false, true}) {
+    for (bool rerun : {false, true}) {
+      std::filesystem::remove_all(path("data_bank"));
+      if (rerun) {
+        write("bank.sbk", old.build());
+        ASSERT_EQ(run({"bank.sbk"}).exit_status, 0);
+      }
+      write("bank.sbk", fresh.build());
+      // A disk that fills up during the second sample, or a limit of 1 MiB.
+      RunOptions options = with_fault(size_limit ? "" : "writev:3+");
+      if (size_limit)
+        options.file_size_limit = 1 << 20;
+      RunResult result = run({"bank.sbk"}, options);
+      const std::string what =
+          std::string(size_limit ? "limit" : "full") + (rerun ? " rerun" : "");
+      EXPECT_EQ(result.exit_status, 3) << what;
+      EXPECT_EQ(after_banner(result), progress_to(1, 2) + cant_write) << what;
+      EXPECT_EQ(list_directory(path("data_bank")), names_to(rerun ? 2 : 1))
+          << what;
+      if (rerun) {
+        EXPECT_EQ(read_file(path("data_bank/sample0001.wav")), old.wav(1))
+            << what;
+      }
+    }
+  }
+}
+
+TEST_F(FaultTest, FailedRenameKeepsTheOldFile) {
+  const BankBuilder old = small_and_large(0x11);
+  write("bank.sbk", old.build());
+  ASSERT_EQ(run({"bank.sbk"}).exit_status, 0);
+  write("bank.sbk", small_and_large(0x22).build());
+  RunResult result = run_with_fault("rename:2", "bank.sbk");
+  EXPECT_EQ(result.exit_status, 3);
+  EXPECT_EQ(after_banner(result),
+            progress_to(1, 2) +
+                "Error - can't write output file \"sample0001.wav\"!\n\n");
+  EXPECT_EQ(list_directory(path("data_bank")), names_to(2));
+  EXPECT_EQ(read_file(path("data_bank/sample0001.wav")), old.wav(1));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "tool_fixture.h"
+#include "wav/wav_header.h"
 
 namespace {
 
@@ -70,6 +71,9 @@ TEST_F(PosixEndToEnd, LinksAndPipesBearingSampleNamesAreReplaced) {
   ASSERT_EQ(mkfifo((out + "sample0002.wav").c_str(), 0666), 0);
   ASSERT_EQ(unlink((out + "sample0003.wav").c_str()), 0);
   ASSERT_EQ(symlink("nowhere", (out + "sample0003.wav").c_str()), 0);
+  write("victim2", {'a', 'l', 's', 'o'});
+  ASSERT_EQ(unlink((out + "sample0001.wav").c_str()), 0);
+  ASSERT_EQ(link(path("victim2").c_str(), (out + "sample0001.wav").c_str()), 0);
 
   BankBuilder second;
   for (int i = 0; i < 4; ++i)
@@ -79,6 +83,7 @@ TEST_F(PosixEndToEnd, LinksAndPipesBearingSampleNamesAreReplaced) {
   EXPECT_EQ(result.exit_status, 0);
   expect_samples(path("data_bank"), second);
   EXPECT_EQ(read_file(path("victim")), (Bytes{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(read_file(path("victim2")), (Bytes{'a', 'l', 's', 'o'}));
   EXPECT_FALSE(exists(path("data_bank/nowhere")));
   struct stat info;
   ASSERT_EQ(lstat((out + "sample0000.wav").c_str(), &info), 0);
@@ -130,6 +135,82 @@ TEST_F(PosixEndToEnd, TerminalSeesEachProgressLineBeforeTheNextSample) {
   ASSERT_NE(line, std::string::npos) << trace;
   EXPECT_LT(banner, bank) << trace;
   EXPECT_LT(line, next) << trace;
+}
+
+TEST_F(PosixEndToEnd, BankIsNeverReplacedByItsOwnSamples) {
+  // The bank's only name is a sample file of its own output folder,
+  // reached through a symbolic link or a hard link.
+  const struct {
+    const char* bank;
+    const char* folder;
+    uint32_t sample;  // the index whose file is the bank
+    bool hard;
+  } cases[] = {{"y.sbk", "data_y", 0, false}, {"z.sbk", "data_z", 1, true}};
+  for (const auto& c : cases) {
+    const std::string inside =
+        std::string(c.folder) + "/" + sample_file_name(c.sample);
+    make_directory(c.folder);
+    write(inside, three_samples().build());
+    const std::string target = c.hard ? path(inside) : inside;
+    ASSERT_EQ(c.hard ? link(target.c_str(), path(c.bank).c_str())
+                     : symlink(target.c_str(), path(c.bank).c_str()),
+              0);
+    RunResult result = run({c.bank});
+    EXPECT_EQ(result.exit_status, 3) << c.bank;
+    EXPECT_EQ(after_banner(result), progress_to(c.sample, 3) +
+                                        "Error - can't create output file \"" +
+                                        sample_file_name(c.sample) + "\"!\n\n");
+    EXPECT_EQ(read_file(path(inside)), three_samples().build()) << c.bank;
+  }
+}
+
+TEST_F(PosixEndToEnd, ReaderThatGoesAwayDoesNotStopTheExtraction) {
+  BankBuilder bank;
+  for (int i = 0; i < 3000; ++i)
+    bank.add(kPcm, Bytes(i % 7, uint8_t(i)));
+  write("bank.sbk", bank.build());
+  RunOptions options;
+  options.launcher = {"bash", "-c",
+                      "\"$0\" \"$@\" | head -c 10; exit ${PIPESTATUS[0]}"};
+  RunResult result = run({"bank.sbk"}, options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, std::string(kBanner).substr(0, 10));
+  expect_samples(path("data_bank"), bank);
+}
+
+TEST_F(PosixEndToEnd, ConcurrentRunsAllSucceedWithCompleteFiles) {
+  BankBuilder bank;
+  for (int i = 0; i < 400; ++i)
+    bank.add(kPcm, Bytes(i * 13 % 5000, uint8_t(i)));
+  write("bank.sbk", bank.build());
+  // Four runs at once, into an empty folder and then over their own files.
+  RunOptions options;
+  options.launcher = {
+      "bash", "-c",
+      "for i in 1 2 3 4; do \"$0\" \"$@\" > /dev/null & pids+=($!); done; "
+      "for p in \"${pids[@]}\"; do wait $p || exit 1; done"};
+  for (int round = 0; round < 2; ++round) {
+    RunResult result = run({"bank.sbk"}, options);
+    EXPECT_EQ(result.exit_status, 0) << round;
+    expect_samples(path("data_bank"), bank);
+  }
+}
+
+TEST_F(PosixEndToEnd, ControlBytesInPathsAreShownEscaped) {
+  // A name that would retitle the window and clear the screen.
+  RunResult result = run({"a\x1b]0;PWNED\a\x1b[2J.sbk"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(after_banner(result),
+            "Error - can't open sample file "
+            "\"a\\x1b]0;PWNED\\x07\\x1b[2J.sbk\"!\n\n");
+  write("\t\x7f\xc3\xa9.sbk", two_samples().build());
+  write("data_\t\x7f\xc3\xa9", {});  // a file where the folder should go
+  result = run({"\t\x7f\xc3\xa9.sbk"});
+  EXPECT_EQ(result.exit_status, 3);
+  // UTF-8 goes out as it is.
+  EXPECT_EQ(after_banner(result),
+            "Error - can't create output directory "
+            "\"data_\\x09\\x7f\xc3\xa9\"!\n\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -35,10 +36,12 @@ class FakeInputFile final : public InputFile {
   FakeBank& bank_;
 };
 
+// Written aside and put under its name when it is closed, as the real file
+// systems do for a file that replaces another.
 class FakeOutputFile final : public OutputFile {
  public:
-  FakeOutputFile(FakeFileSystem& file_system, Bytes& bytes)
-      : file_system_(file_system), bytes_(bytes) {}
+  FakeOutputFile(FakeFileSystem& file_system, std::string path)
+      : file_system_(file_system), path_(std::move(path)) {}
 
   bool write(const ConstBuffer* buffers, size_t count) override {
     size_t total = 0;
@@ -76,11 +79,19 @@ class FakeOutputFile final : public OutputFile {
     return moved.size();
   }
 
-  bool close() override { return !file_system_.fail_close; }
+  bool close() override {
+    if (file_system_.fail_close)
+      return false;
+    file_system_.files[path_] = bytes_;
+    return true;
+  }
+
+  void discard() override { ++file_system_.discarded; }
 
  private:
   FakeFileSystem& file_system_;
-  Bytes& bytes_;
+  std::string path_;
+  Bytes bytes_;
 };
 
 }  // namespace
@@ -114,9 +125,7 @@ std::unique_ptr<OutputFile> FakeFileSystem::create_output(
     const std::string& name) {
   if (refuse_create.count(name))
     return nullptr;
-  Bytes& bytes = files[join(name)];
-  bytes.clear();
-  return std::make_unique<FakeOutputFile>(*this, bytes);
+  return std::make_unique<FakeOutputFile>(*this, join(name));
 }
 
 bool FakeFileSystem::make_directory(const std::string& name) {
@@ -124,6 +133,10 @@ bool FakeFileSystem::make_directory(const std::string& name) {
     return false;
   directories.insert(join(name));
   return true;
+}
+
+bool FakeFileSystem::interrupted() const {
+  return write_calls.size() >= interrupt_after_writes;
 }
 
 bool FakeFileSystem::change_directory(const std::string& path) {

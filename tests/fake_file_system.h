@@ -35,9 +35,11 @@ class FakeFileSystem final : public FileSystem {
   std::unique_ptr<OutputFile> create_output(const std::string& name) override;
   bool make_directory(const std::string& name) override;
   bool change_directory(const std::string& path) override;
+  bool interrupted() const override;
 
   std::map<std::string, FakeBank> banks;
-  std::map<std::string, Bytes> files;  // by path from the first directory
+  // By path from the first directory: a file is there once it is closed.
+  std::map<std::string, Bytes> files;
   std::set<std::string> directories;
   std::string current_directory;
   std::vector<size_t> write_calls;  // bytes handed to each write
@@ -51,6 +53,9 @@ class FakeFileSystem final : public FileSystem {
   uint64_t append_budget = 0;
   std::vector<uint64_t> append_calls;  // bytes each append_from moved
   bool fail_close = false;
+  // A request to stop, once this many writes have been made.
+  size_t interrupt_after_writes = SIZE_MAX;
+  size_t discarded = 0;  // files discarded after a failure
 
  private:
   std::string join(const std::string& name) const;

@@ -1,16 +1,19 @@
 // Loaded into the tool with LD_PRELOAD by the end-to-end fault tests, it
 // makes chosen system calls fail as a failing disk would. The faults are
 // named in the environment as VONTRALE_FAULT=<fault>[,<fault>...], each
-// <call>:<n>[+][:short]: the n-th call (counted from 1), or with "+" the
-// n-th and every later one, of pread, mmap, write, writev or close on the
-// tool's files: reads and mappings of files open for reading, writes and
-// closes of files open for writing, so that standard output and the
-// runtime's own files never count. A fault fails the call with EIO (ENOSPC
-// for a write, ENOMEM for a mapping), or with ":short" lets a write take
-// only half of what it was given.
+// <call>:<n>[+][:short|:INT|:TERM|:HUP]: the n-th call (counted from 1),
+// or with "+" the n-th and every later one, of pread, mmap, write, writev,
+// close or rename on the tool's files: reads and mappings of files open for
+// reading, writes and closes of files open for writing, so that standard
+// output and the runtime's own files never count. A fault fails the call
+// with EIO (ENOSPC for a write, ENOMEM for a mapping), or with ":short"
+// lets a write take only half of what it was given. With a signal's name,
+// the call goes through and the process then receives that signal from
+// inside it, as from a user's Ctrl-C, a kill or a closed terminal.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@ struct Fault {
   long nth = 0;
   bool from_then_on = false;
   bool short_write = false;
+  int signal_number = 0;  // raised inside the call instead of failing it
 };
 
 constexpr int kMaxFaults = 4;
@@ -52,6 +56,14 @@ const Faults& faults() {
       f.from_then_on = *rest == '+';
       rest += f.from_then_on ? 1 : 0;
       f.short_write = std::strncmp(rest, ":short", 6) == 0;
+      const struct {
+        const char* name;
+        int number;
+      } signals[] = {{":INT", SIGINT}, {":TERM", SIGTERM}, {":HUP", SIGHUP}};
+      for (const auto& s : signals) {
+        if (std::strncmp(rest, s.name, std::strlen(s.name)) == 0)
+          f.signal_number = s.number;
+      }
       ++all.count;
       spec = std::strchr(rest, ',');
       spec = spec != nullptr ? spec + 1 : nullptr;
@@ -108,6 +120,11 @@ ssize_t write(int fd, const void* buffer, size_t length) {
   static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
   const Fault* f =
       opened_for(fd, O_WRONLY) ? strikes("write", &count) : nullptr;
+  if (f != nullptr && f->signal_number != 0) {
+    ssize_t written = real(fd, buffer, length);
+    raise(f->signal_number);
+    return written;
+  }
   if (f != nullptr) {
     if (!f->short_write) {
       errno = ENOSPC;
@@ -123,6 +140,11 @@ ssize_t writev(int fd, const struct iovec* parts, int count) {
   static auto real = next<ssize_t (*)(int, const struct iovec*, int)>("writev");
   const Fault* f =
       opened_for(fd, O_WRONLY) ? strikes("writev", &calls) : nullptr;
+  if (f != nullptr && f->signal_number != 0) {
+    ssize_t written = real(fd, parts, count);
+    raise(f->signal_number);
+    return written;
+  }
   if (f != nullptr) {
     if (!f->short_write || count < 1) {
       errno = ENOSPC;
@@ -176,6 +198,16 @@ int close(int fd) {
     return -1;
   }
   return result;
+}
+
+int rename(const char* from, const char* to) {
+  static long count = 0;
+  static auto real = next<int (*)(const char*, const char*)>("rename");
+  if (strikes("rename", &count) != nullptr) {
+    errno = EIO;
+    return -1;
+  }
+  return real(from, to);
 }
 
 }  // extern "C"

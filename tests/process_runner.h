@@ -11,12 +11,16 @@ struct RunOptions {
   // Commands the tool's command line goes behind, as in strace -o log.
   std::vector<std::string> launcher;
   bool output_to_terminal = false;  // standard output on a pseudo-terminal
+  // A run still going after this long is killed, and fails its test at once
+  // instead of at the suite's limit.
+  int time_limit_seconds = 20;
 };
 
 struct RunResult {
   int exit_status = -1;  // -1 unless the process exited normally
   int signal = 0;        // the signal that ended it, if one did
-  std::string out;       // the bytes as they came, line ends and all
+  bool timed_out = false;
+  std::string out;  // the bytes as they came, line ends and all
   std::string err;
 };
 

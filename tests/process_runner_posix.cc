@@ -7,13 +7,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 namespace {
 
 [[noreturn]] void exec_child(const std::vector<std::string>& command,
                              const RunOptions& options, int out, int err) {
+  // A group of its own, so that a run out of time is killed with all it
+  // started.
+  setpgid(0, 0);
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
   if (!options.working_directory.empty() &&
@@ -42,12 +48,18 @@ namespace {
 }
 
 // Reads both streams to their ends; a pseudo-terminal's end shows as EIO.
-void drain(int out, int err, RunResult& result) {
+// False when the deadline came first.
+bool drain(int out, int err, std::chrono::steady_clock::time_point deadline,
+           RunResult& result) {
   pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_count = 2;
   while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0 && errno != EINTR)
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      break;
+    if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
       break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0)
@@ -63,6 +75,11 @@ void drain(int out, int err, RunResult& result) {
       }
     }
   }
+  for (pollfd& fd : fds) {
+    if (fd.fd >= 0)
+      close(fd.fd);
+  }
+  return open_count == 0;
 }
 
 }  // namespace
@@ -92,7 +109,12 @@ RunResult run_program(const std::string& program,
   close(out[1]);
   close(err[1]);
   RunResult result;
-  drain(out[0], err[0], result);
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::seconds(options.time_limit_seconds);
+  if (!drain(out[0], err[0], deadline, result)) {
+    result.timed_out = true;
+    kill(-pid, SIGKILL);
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status))

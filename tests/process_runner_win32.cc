@@ -95,16 +95,21 @@ RunResult run_command_line(const std::string& program,
   CloseHandle(err);
   // A tool that hangs fails its test at once, not after the suite's limit.
   DWORD code = kTimedOut;
-  if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(process.hProcess, &code);
-  } else {
+  bool timed_out = WaitForSingleObject(
+                       process.hProcess,
+                       static_cast<DWORD>(options.time_limit_seconds) * 1000) !=
+                   WAIT_OBJECT_0;
+  if (timed_out) {
     TerminateProcess(process.hProcess, kTimedOut);
     WaitForSingleObject(process.hProcess, INFINITE);
+  } else {
+    GetExitCodeProcess(process.hProcess, &code);
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
 
   RunResult result;
+  result.timed_out = timed_out;
   // Codes from 0xC0000000 up are exceptions, Windows' counterpart of a
   // signal: an access violation, a stack overflow.
   if (code >= 0xC0000000u) {

@@ -12,6 +12,7 @@ RunResult ToolTest::run(const std::vector<std::string>& arguments,
 }
 
 RunResult ToolTest::checked(RunResult result) {
+  EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(text_from_output(result.out, &result.out))

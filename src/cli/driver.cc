@@ -18,8 +18,23 @@ int fail(Console& console, const std::string& what, int status) {
   return status;
 }
 
-std::string quoted(const std::string& text) {
-  return "\"" + text + "\"";
+// A path as the user gave it, but for its control bytes, which are shown
+// as \xNN: a name must never move the cursor, clear the screen or retitle
+// the window. Every other byte, UTF-8 included, goes out as it is.
+std::string quoted(const std::string& path) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string shown = "\"";
+  for (char c : path) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  return shown + "\"";
 }
 
 // Makes the output directory beside the bank and enters it.
@@ -62,6 +77,8 @@ int report(Console& console, const ExtractResult& result, uint32_t index,
       return fail(console,
                   "can't write output file " + quoted(result.file_name),
                   kExitCannotWrite);
+    case ExtractStatus::interrupted:
+      return kExitInterrupted;
   }
   return kExitSuccess;
 }
@@ -111,6 +128,8 @@ int run_decrunch(const std::vector<std::string>& arguments,
       " of " + std::to_string(bank.sample_count()) + " files extracted ...\r";
   std::string progress;  // one line per sample, built in place
   for (uint32_t i = 0; i < bank.sample_count(); ++i) {
+    if (file_system.interrupted())
+      return kExitInterrupted;
     ExtractResult result = extract_sample(bank, file_system, i, allocate);
     if (result.status != ExtractStatus::done) {
       return report(console, result, i, bank_path);
@@ -118,6 +137,8 @@ int run_decrunch(const std::vector<std::string>& arguments,
     progress.assign("progress: ").append(std::to_string(uint64_t{i} + 1));
     console.print(progress.append(of_count));
   }
+  if (file_system.interrupted())
+    return kExitInterrupted;
   console.print("\n\nAll done.\n\n");
   return kExitSuccess;
 }

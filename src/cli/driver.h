@@ -18,6 +18,9 @@ enum ExitStatus : int {
   kExitBadExtension = 4,  // the path does not end in ".sbk"
   kExitNoMemory = 4,      // no memory for a sample's data
   kExitNoPath = 5,        // not exactly one argument
+  // Never an exit status: the user asked the run to stop, and the process
+  // is to end by that request (see end_by_interruption).
+  kExitInterrupted = -1,
 };
 
 // Runs the whole tool: `arguments` are the command-line arguments without

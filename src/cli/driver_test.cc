@@ -95,6 +95,25 @@ TEST_F(DriverTest, NoMemoryStopsTheRun) {
   EXPECT_EQ(file_system_.files.count("sounds/data_sfx/sample0002.wav"), 0u);
 }
 
+TEST_F(DriverTest, RequestToStopEndsTheRunWithoutAMessage) {
+  // Each small sample is one write: a request after the first stops the
+  // run before the second, and one after the last before "All done".
+  for (size_t writes : {1, 3}) {
+    console_.text_.clear();
+    file_system_.files.clear();
+    file_system_.write_calls.clear();
+    file_system_.current_directory.clear();
+    file_system_.interrupt_after_writes = writes;
+    EXPECT_EQ(run(), kExitInterrupted);
+    EXPECT_EQ(after_banner(), writes == 1
+                                  ? "progress: 1 of 3 files extracted ...\r"
+                                  : "progress: 1 of 3 files extracted ...\r"
+                                    "progress: 2 of 3 files extracted ...\r"
+                                    "progress: 3 of 3 files extracted ...\r");
+    EXPECT_EQ(file_system_.files.size(), writes);
+  }
+}
+
 TEST_F(DriverTest, FailedWriteOrCloseStopsTheRun) {
   for (bool fail_close : {false, true}) {
     console_.text_.clear();

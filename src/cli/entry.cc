@@ -1,15 +1,23 @@
 #include "cli/entry.h"
 
+#include <memory>
+
 #include "cli/console.h"
 #include "cli/driver.h"
 
 int run_tool(const std::vector<std::string>& arguments) {
-  StandardOutput console;
-  int status = run_decrunch(arguments, *make_native_file_system(), console);
-  if (holds_console_open(console_state())) {
-    console.print("Press Enter to close this window.");
-    wait_for_enter();
-  }
+  std::unique_ptr<FileSystem> file_system = make_native_file_system();
+  int status;
+  {
+    StandardOutput console;
+    status = run_decrunch(arguments, *file_system, console);
+    if (status != kExitInterrupted && holds_console_open(console_state())) {
+      console.print("Press Enter to close this window.");
+      wait_for_enter();
+    }
+  }  // standard output is written out here, interrupted or not
+  if (status == kExitInterrupted || file_system->interrupted())
+    end_by_interruption();
   return status;
 }
 

@@ -35,8 +35,10 @@ struct ConstBuffer {
   size_t size;
 };
 
-// A file created for writing. Short writes are retried; a false result means
-// the system refused to take every byte.
+// A sample file being written. Short writes are retried; a false result
+// means the system refused to take every byte, or the run was interrupted.
+// Until it is closed, the file is not under its name in a usable state:
+// closing puts it there whole, discarding leaves the name as it was.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -51,9 +53,14 @@ class OutputFile {
                                uint64_t /*position*/, uint64_t /*length*/) {
     return 0;
   }
-  // Closes the file. False when the system reports that what was written may
-  // not have reached the file. The destructor closes a file not yet closed.
+  // Closes the file and puts it under its name, replacing the file that
+  // bore it. False when the system reports that what was written may not
+  // have reached the file, or the old file cannot be replaced; the file is
+  // then discarded.
   virtual bool close() = 0;
+  // Removes what was written: the name is left as it was before, absent or
+  // bearing the old file. The destructor discards a file not yet closed.
+  virtual void discard() = 0;
 };
 
 class FileSystem {
@@ -62,19 +69,32 @@ class FileSystem {
   // Opens a regular file for reading; null when it cannot be opened or is
   // not a regular file (a directory, a device, a pipe).
   virtual std::unique_ptr<InputFile> open_input(const std::string& path) = 0;
-  // Creates `name` as a new, empty file. Whatever already bears that name
-  // (a file, a link, a pipe) is removed first and never written through;
-  // null when that or the creation fails, and always for a directory.
+  // Creates the file `name`. Into an empty place it is written under its
+  // name; where a file of that name exists already (or a link, a pipe), the
+  // new one is written under a temporary name beside it, and closing it
+  // renames it over the old one, so the old file stays whole until then and
+  // nothing is written through a link. Null when the creation fails, and
+  // always for a directory or a file that open_input opened: a bank is never
+  // replaced by its own samples.
   virtual std::unique_ptr<OutputFile> create_output(
       const std::string& name) = 0;
   // Makes a directory; true also when something of that name exists already,
   // so entering it is what tells whether it is a usable directory.
   virtual bool make_directory(const std::string& name) = 0;
   virtual bool change_directory(const std::string& path) = 0;
+  // Whether the user has asked the run to stop: an interrupt, a hang-up or
+  // a termination (a console event on Windows).
+  virtual bool interrupted() const { return false; }
 };
 
-// The file system of the machine the tool runs on.
+// The file system of the machine the tool runs on. From then on the
+// requests to stop are caught, for interrupted() to report, and a reader of
+// standard output that goes away no longer ends the process.
 std::unique_ptr<FileSystem> make_native_file_system();
+// Ends the process by the request to stop that interrupted the run, as it
+// would have ended without the tool catching it: the shell sees 130 after
+// an interrupt, 143 after a termination.
+[[noreturn]] void end_by_interruption();
 
 // How the platform spells paths: where the file name in `path` begins, after
 // the directory part. The directory part, separator included, is what to

@@ -8,10 +8,26 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 
 namespace {
+
+// The signal that asked the run to stop, or 0. The handler only sets it:
+// the copy loops check it between pieces, and the partial file is removed
+// and standard output written out by the ordinary code on its way out.
+volatile sig_atomic_t stop_signal = 0;
+
+void on_stop(int signal_number) {
+  stop_signal = signal_number;
+}
+
+bool stop_requested() {
+  return stop_signal != 0;
+}
 
 // The bank is mapped a window at a time, never more than this, which keeps
 // the memory resident small. A window starts small and doubles while the
@@ -110,20 +126,41 @@ class PosixInputFile final : public InputFile {
   uint64_t start_ = 0, end_ = 0, span_ = 0;
 };
 
-// Sends `parts` with one writev, retried when interrupted; how many bytes
-// went out, or -1.
+// Sends `parts` with one writev, retried when a signal that does not stop
+// the run interrupts it; how many bytes went out, or -1.
 ssize_t write_once(int fd, const iovec* parts, int count) {
   for (;;) {
+    if (stop_requested())
+      return -1;
     ssize_t n = ::writev(fd, parts, count);
     if (n >= 0 || errno != EINTR)
       return n;
   }
 }
 
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
+FileIdentity identity_of(const struct stat& info) {
+  return FileIdentity{info.st_dev, info.st_ino};
+}
+
+// Written under its own name into an empty place, or under `temporary`
+// beside an old file, which closing renames it over.
 class PosixOutputFile final : public OutputFile {
  public:
-  explicit PosixOutputFile(int fd) : fd_(fd) {}
-  ~PosixOutputFile() override { close(); }
+  PosixOutputFile(int fd, std::string name, std::string temporary)
+      : fd_(fd), name_(std::move(name)), temporary_(std::move(temporary)) {
+    struct stat info;
+    if (::fstat(fd_, &info) == 0)
+      identity_ = identity_of(info);
+  }
+  ~PosixOutputFile() override { discard(); }
 
   bool write(const ConstBuffer* buffers, size_t count) override {
     iovec parts[8];
@@ -195,16 +232,51 @@ class PosixOutputFile final : public OutputFile {
 
   bool close() override {
     if (fd_ < 0)
-      return true;
+      return false;
     int result = ::close(fd_);
     fd_ = -1;
     // Linux releases the descriptor even when close is interrupted.
-    return result == 0 || errno == EINTR;
+    bool written = result == 0 || errno == EINTR;
+    if (written && (temporary_.empty() ||
+                    ::rename(temporary_.c_str(), name_.c_str()) == 0)) {
+      temporary_.clear();
+      name_.clear();
+      return true;
+    }
+    remove_written();
+    return false;
+  }
+
+  void discard() override {
+    if (fd_ >= 0)
+      ::close(fd_);
+    fd_ = -1;
+    remove_written();
   }
 
  private:
+  // Removes the file this one made, and only that: a file another run has
+  // put under the name meanwhile stays.
+  void remove_written() {
+    if (!temporary_.empty()) {
+      ::unlink(temporary_.c_str());
+    } else if (!name_.empty()) {
+      struct stat info;
+      if (::lstat(name_.c_str(), &info) == 0 && identity_of(info) == identity_)
+        ::unlink(name_.c_str());
+    }
+    temporary_.clear();
+    name_.clear();
+  }
+
   int fd_;
+  std::string name_;       // empty once closed or discarded
+  std::string temporary_;  // empty when written under its own name
+  FileIdentity identity_ = {};
 };
+
+const int kCreateFlags =
+    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -219,24 +291,32 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return nullptr;
     }
+    opened_.push_back(identity_of(info));
     return std::make_unique<PosixInputFile>(
         fd, static_cast<uint64_t>(info.st_size));
   }
 
   std::unique_ptr<OutputFile> create_output(const std::string& name) override {
-    // O_EXCL with O_NOFOLLOW never opens what is already there, so a link or
-    // a FIFO of that name is never written through: it is unlinked and the
-    // creation tried again. Unlinking a directory fails, which ends it.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      int fd = ::open(
-          name.c_str(),
-          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-          0666);
+    // O_EXCL with O_NOFOLLOW never opens what is already there.
+    int fd = ::open(name.c_str(), kCreateFlags, 0666);
+    if (fd >= 0)
+      return std::make_unique<PosixOutputFile>(fd, name, "");
+    struct stat old;
+    if (errno != EEXIST || ::lstat(name.c_str(), &old) != 0 ||
+        S_ISDIR(old.st_mode) || is_open_bank(identity_of(old))) {
+      return nullptr;
+    }
+    // Beside it, under a name no sample bears: hidden, and unique to this
+    // run and file.
+    size_t base = file_name_start(name);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string temporary = name.substr(0, base) + "." + name.substr(base) +
+                              "." + std::to_string(::getpid()) + "." +
+                              std::to_string(++temporaries_) + ".tmp";
+      fd = ::open(temporary.c_str(), kCreateFlags, 0666);
       if (fd >= 0)
-        return std::make_unique<PosixOutputFile>(fd);
+        return std::make_unique<PosixOutputFile>(fd, name, temporary);
       if (errno != EEXIST)
-        return nullptr;
-      if (::unlink(name.c_str()) != 0 && errno != ENOENT)
         return nullptr;
     }
     return nullptr;
@@ -249,15 +329,55 @@ class PosixFileSystem final : public FileSystem {
   bool change_directory(const std::string& path) override {
     return ::chdir(path.c_str()) == 0;
   }
+
+  bool interrupted() const override { return stop_requested(); }
+
+ private:
+  bool is_open_bank(const FileIdentity& file) const {
+    return std::find(opened_.begin(), opened_.end(), file) != opened_.end();
+  }
+
+  std::vector<FileIdentity> opened_;  // every file open_input opened
+  unsigned long temporaries_ = 0;
 };
+
+// Catches `signal_number` to stop the run cleanly, unless it was ignored
+// when the tool started (as for a job started in the background). No
+// SA_RESTART: a write blocked on a slow terminal returns at once.
+void catch_stop_signal(int signal_number) {
+  struct sigaction action = {};
+  if (::sigaction(signal_number, nullptr, &action) == 0 &&
+      action.sa_handler == SIG_IGN) {
+    return;
+  }
+  action = {};
+  action.sa_handler = on_stop;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+}
 
 }  // namespace
 
 std::unique_ptr<FileSystem> make_native_file_system() {
   // A file-size limit must fail the write that crosses it, which the tool
-  // reports, rather than kill the process.
+  // reports, rather than kill the process; a reader that closes its end of
+  // the pipe loses the messages, not the extraction.
   ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    catch_stop_signal(signal_number);
   return std::make_unique<PosixFileSystem>();
+}
+
+void end_by_interruption() {
+  int signal_number = stop_signal != 0 ? stop_signal : SIGTERM;
+  ::signal(signal_number, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);
 }
 
 size_t file_name_start(const std::string& path) {

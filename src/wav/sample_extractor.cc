@@ -14,9 +14,15 @@ ExtractStatus from_bank(BankStatus status) {
 
 // Closes the file; a sample is done only once its close has succeeded.
 ExtractStatus finish(OutputFile& file, ExtractStatus status) {
-  bool closed = file.close();
-  return status == ExtractStatus::done && !closed ? ExtractStatus::write_failed
-                                                  : status;
+  return file.close() ? status : ExtractStatus::write_failed;
+}
+
+// Discards the file after a failure, which a request to stop may have
+// caused.
+ExtractStatus abandon(OutputFile& file, const FileSystem& file_system,
+                      ExtractStatus status) {
+  file.discard();
+  return file_system.interrupted() ? ExtractStatus::interrupted : status;
 }
 
 // Writes the header and the record's data, and closes the file before the
@@ -24,7 +30,8 @@ ExtractStatus finish(OutputFile& file, ExtractStatus status) {
 // file; whatever it leaves goes through the buffer, the header (or what is
 // left of it) with the first piece of data, saving a system call.
 ExtractStatus write_sample(BankReader& bank, const SampleRecord& record,
-                           OutputFile& file, BufferAllocator allocate) {
+                           OutputFile& file, const FileSystem& file_system,
+                           BufferAllocator allocate) {
   WavHeader header = make_wav_header(record.format, record.data_length);
   const ConstBuffer whole_header = {header.bytes, kWavHeaderSize};
   size_t chunk = static_cast<size_t>(
@@ -32,14 +39,16 @@ ExtractStatus write_sample(BankReader& bank, const SampleRecord& record,
   std::unique_ptr<unsigned char[]> buffer;
   if (chunk > 0 && !(buffer = allocate(chunk))) {
     // The file keeps its header, as it would had it been written first.
-    return finish(file, file.write(&whole_header, 1)
-                            ? ExtractStatus::no_memory
-                            : ExtractStatus::write_failed);
+    return file.write(&whole_header, 1)
+               ? finish(file, ExtractStatus::no_memory)
+               : abandon(file, file_system, ExtractStatus::write_failed);
   }
   const uint64_t total = kWavHeaderSize + uint64_t{record.data_length};
   uint64_t written = file.append_from(whole_header, bank.file(),
                                       record.data_position, record.data_length);
   while (written < total) {
+    if (file_system.interrupted())
+      return abandon(file, file_system, ExtractStatus::interrupted);
     ConstBuffer parts[2];
     size_t count = 0;
     uint64_t offset = 0;  // into the data
@@ -56,12 +65,12 @@ ExtractStatus write_sample(BankReader& bank, const SampleRecord& record,
       const unsigned char* bytes;
       if (bank.view_data(record, offset, length, buffer.get(), &bytes) !=
           BankStatus::ok) {
-        return finish(file, ExtractStatus::read_failed);
+        return abandon(file, file_system, ExtractStatus::read_failed);
       }
       parts[count++] = {bytes, length};
     }
     if (!file.write(parts, count))
-      return finish(file, ExtractStatus::write_failed);
+      return abandon(file, file_system, ExtractStatus::write_failed);
     for (size_t i = 0; i < count; ++i)
       written += parts[i].size;
   }
@@ -88,7 +97,7 @@ ExtractResult extract_sample(BankReader& bank, FileSystem& file_system,
     result.status = ExtractStatus::runs_past_end;
   } else if (std::unique_ptr<OutputFile> file =
                  file_system.create_output(result.file_name)) {
-    result.status = write_sample(bank, record, *file, allocate);
+    result.status = write_sample(bank, record, *file, file_system, allocate);
   } else {
     result.status = ExtractStatus::cannot_create;
   }

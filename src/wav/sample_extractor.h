@@ -17,6 +17,7 @@ enum class ExtractStatus {
   cannot_create,  // the sample file cannot be created
   no_memory,      // no copy buffer; the file holds only its header
   write_failed,   // the sample file did not take every byte, or its close
+  interrupted,    // the user asked the run to stop; the file is discarded
 };
 
 struct ExtractResult {
@@ -35,7 +36,10 @@ std::unique_ptr<unsigned char[]> allocate_copy_buffer(size_t size);
 
 // Writes sample `index` of the bank as its WAV file in the current
 // directory. The record is checked before the file is created, so a damaged
-// record leaves no file behind.
+// record leaves no file behind, and a failure while the file is written
+// discards it: under its name stands the whole sample or what stood there
+// before. The one exception is the memory failure, whose file keeps the
+// header alone.
 ExtractResult extract_sample(BankReader& bank, FileSystem& file_system,
                              uint32_t index,
                              BufferAllocator allocate = allocate_copy_buffer);

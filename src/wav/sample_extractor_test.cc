@@ -216,7 +216,29 @@ TEST_F(SampleExtractorTest, FailedWritesAndClosesAreReported) {
     ExtractResult result = extract(0);
     EXPECT_EQ(result.status, ExtractStatus::write_failed) << c.what;
     EXPECT_EQ(result.file_name, "sample0000.wav") << c.what;
+    // Nothing half-written stands under the sample's name.
+    EXPECT_TRUE(file_system_.files.empty()) << c.what;
   }
+}
+
+TEST_F(SampleExtractorTest, RequestToStopDiscardsTheFileBetweenPieces) {
+  const size_t mib = size_t{1} << 20;
+  const Bytes data = pattern(3 * mib, 7);
+  for (size_t writes : {0, 1, 2}) {
+    file_system_ = FakeFileSystem();
+    open(BankBuilder().add(kOddFormat, data).build());
+    file_system_.interrupt_after_writes = writes;
+    EXPECT_EQ(extract(0).status, ExtractStatus::interrupted) << writes;
+    EXPECT_EQ(file_system_.write_calls.size(), writes);
+    EXPECT_EQ(file_system_.discarded, 1u);
+    EXPECT_TRUE(file_system_.files.empty());
+  }
+  // A request that comes once the last piece is written keeps the file.
+  file_system_ = FakeFileSystem();
+  open(BankBuilder().add(kOddFormat, data).build());
+  file_system_.interrupt_after_writes = 3;
+  EXPECT_EQ(extract(0).status, ExtractStatus::done);
+  EXPECT_EQ(file_system_.files.size(), 1u);
 }
 
 TEST_F(SampleExtractorTest, HeaderRefusedWhileMemoryRunsOutIsAWriteFailure) {
