@@ -7,27 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/interruption.h"
 
 namespace {
-
-// The signal that asked the run to stop, or 0. The handler only sets it:
-// the copy loops check it between pieces, and the partial file is removed
-// and standard output written out by the ordinary code on its way out.
-volatile sig_atomic_t stop_signal = 0;
-
-void on_stop(int signal_number) {
-  stop_signal = signal_number;
-}
-
-bool stop_requested() {
-  return stop_signal != 0;
-}
 
 // The bank is mapped a window at a time, never more than this, which keeps
 // the memory resident small. A window starts small and doubles while the
@@ -341,21 +328,6 @@ class PosixFileSystem final : public FileSystem {
   unsigned long temporaries_ = 0;
 };
 
-// Catches `signal_number` to stop the run cleanly, unless it was ignored
-// when the tool started (as for a job started in the background). No
-// SA_RESTART: a write blocked on a slow terminal returns at once.
-void catch_stop_signal(int signal_number) {
-  struct sigaction action = {};
-  if (::sigaction(signal_number, nullptr, &action) == 0 &&
-      action.sa_handler == SIG_IGN) {
-    return;
-  }
-  action = {};
-  action.sa_handler = on_stop;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal_number, &action, nullptr);
-}
-
 }  // namespace
 
 std::unique_ptr<FileSystem> make_native_file_system() {
@@ -364,39 +336,11 @@ std::unique_ptr<FileSystem> make_native_file_system() {
   // the pipe loses the messages, not the extraction.
   ::signal(SIGXFSZ, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-    catch_stop_signal(signal_number);
+  catch_stop_requests();
   return std::make_unique<PosixFileSystem>();
-}
-
-void end_by_interruption() {
-  int signal_number = stop_signal != 0 ? stop_signal : SIGTERM;
-  ::signal(signal_number, SIG_DFL);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, signal_number);
-  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  ::raise(signal_number);
-  ::_exit(128 + signal_number);
 }
 
 size_t file_name_start(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? 0 : slash + 1;
 }
-
-bool standard_output_is_terminal() {
-  return ::isatty(STDOUT_FILENO) == 1;
-}
-
-// A terminal takes the UTF-8 bytes as they are.
-void write_to_terminal(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-// A terminal window here belongs to its shell, never to the tool alone.
-ConsoleState console_state() {
-  return ConsoleState{};
-}
-
-void wait_for_enter() {}

@@ -1,10 +1,14 @@
 #include <windows.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
+#include "platform/interruption.h"
 #include "platform/utf16.h"
+#include "platform/win32_calls.h"
 
 namespace {
 
@@ -18,10 +22,50 @@ OVERLAPPED at_position(uint64_t position) {
   return where;
 }
 
+// The identity of an open file: its volume and its index there.
+struct FileIdentity {
+  DWORD volume = 0, high = 0, low = 0;
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && high == other.high && low == other.low;
+  }
+};
+
+bool identity_of(HANDLE handle, FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info))
+    return false;
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->high = info.nFileIndexHigh;
+  identity->low = info.nFileIndexLow;
+  return true;
+}
+
+// What bears `path` now, without following a link; false when nothing can
+// be asked of it. Opening for no access at all takes nothing from others.
+bool look_at(const std::wstring& path, FileIdentity* identity,
+             bool* directory) {
+  HANDLE handle = CreateFileW(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (known) {
+    identity->volume = info.dwVolumeSerialNumber;
+    identity->high = info.nFileIndexHigh;
+    identity->low = info.nFileIndexLow;
+    *directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+  return known;
+}
+
 class Win32InputFile final : public InputFile {
  public:
   Win32InputFile(HANDLE handle, uint64_t size) : handle_(handle), size_(size) {}
-  ~Win32InputFile() override { CloseHandle(handle_); }
+  ~Win32InputFile() override { win32::close_handle(handle_); }
 
   uint64_t size() const override { return size_; }
 
@@ -33,7 +77,7 @@ class Win32InputFile final : public InputFile {
       OVERLAPPED where = at_position(position);
       DWORD piece = static_cast<DWORD>(length < kMaxPiece ? length : kMaxPiece);
       DWORD got = 0;
-      if (!ReadFile(handle_, out, piece, &got, &where)) {
+      if (!win32::read_file(handle_, out, piece, &got, &where)) {
         return GetLastError() == ERROR_HANDLE_EOF ? ReadStatus::end_of_file
                                                   : ReadStatus::failed;
       }
@@ -51,19 +95,28 @@ class Win32InputFile final : public InputFile {
   uint64_t size_;
 };
 
+// Written under its own name into an empty place, or under `temporary`
+// beside an old file, which closing moves it over.
 class Win32OutputFile final : public OutputFile {
  public:
-  explicit Win32OutputFile(HANDLE handle) : handle_(handle) {}
-  ~Win32OutputFile() override { close(); }
+  Win32OutputFile(HANDLE handle, std::wstring path, std::wstring temporary)
+      : handle_(handle),
+        path_(std::move(path)),
+        temporary_(std::move(temporary)) {
+    identity_of(handle_, &identity_);
+  }
+  ~Win32OutputFile() override { discard(); }
 
   bool write(const ConstBuffer* buffers, size_t count) override {
     for (size_t i = 0; i < count; ++i) {
       const char* next = static_cast<const char*>(buffers[i].data);
       size_t left = buffers[i].size;
       while (left > 0) {
+        if (stop_requested())
+          return false;
         DWORD piece = static_cast<DWORD>(left < kMaxPiece ? left : kMaxPiece);
         DWORD put = 0;
-        if (!WriteFile(handle_, next, piece, &put, nullptr) || put == 0)
+        if (!win32::write_file(handle_, next, piece, &put) || put == 0)
           return false;
         next += put;
         left -= put;
@@ -74,14 +127,46 @@ class Win32OutputFile final : public OutputFile {
 
   bool close() override {
     if (handle_ == INVALID_HANDLE_VALUE)
-      return true;
-    bool closed = CloseHandle(handle_) != 0;
+      return false;
+    bool closed = win32::close_handle(handle_) != 0;
     handle_ = INVALID_HANDLE_VALUE;
-    return closed;
+    if (closed && (temporary_.empty() ||
+                   win32::replace_file(temporary_.c_str(), path_.c_str()))) {
+      temporary_.clear();
+      path_.clear();
+      return true;
+    }
+    remove_written();
+    return false;
+  }
+
+  void discard() override {
+    if (handle_ != INVALID_HANDLE_VALUE)
+      win32::close_handle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    remove_written();
   }
 
  private:
+  // Removes the file this one made, and only that: a file another run has
+  // put under the name meanwhile stays.
+  void remove_written() {
+    FileIdentity there;
+    bool directory = false;
+    if (!temporary_.empty()) {
+      win32::delete_file(temporary_.c_str());
+    } else if (!path_.empty() && look_at(path_, &there, &directory) &&
+               there == identity_) {
+      win32::delete_file(path_.c_str());
+    }
+    temporary_.clear();
+    path_.clear();
+  }
+
   HANDLE handle_;
+  std::wstring path_;       // empty once closed or discarded
+  std::wstring temporary_;  // empty when written under its own name
+  FileIdentity identity_;
 };
 
 bool name_exists(DWORD error) {
@@ -146,17 +231,19 @@ class Win32FileSystem final : public FileSystem {
       return nullptr;
     // A directory cannot be opened this way at all; a device or a pipe can,
     // and is refused by its type.
-    HANDLE handle = CreateFileW(long_form(full).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        win32::create_file(long_form(full).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE)
       return nullptr;
     LARGE_INTEGER size;
+    FileIdentity identity;
     if (GetFileType(handle) != FILE_TYPE_DISK ||
-        !GetFileSizeEx(handle, &size)) {
-      CloseHandle(handle);
+        !GetFileSizeEx(handle, &size) || !identity_of(handle, &identity)) {
+      win32::close_handle(handle);
       return nullptr;
     }
+    opened_.push_back(identity);
     return std::make_unique<Win32InputFile>(
         handle, static_cast<uint64_t>(size.QuadPart));
   }
@@ -167,17 +254,32 @@ class Win32FileSystem final : public FileSystem {
       return nullptr;
     const std::wstring path = long_form(full);
     // CREATE_NEW never opens what is already there, so nothing is written
-    // through an existing name (a hard link, say): the old file is deleted
-    // and the creation tried again. Deleting a directory fails, which ends it.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      HANDLE handle =
-          CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // through an existing name (a hard link, say). Others may read the new
+    // file, and rename another over it, as a second run does.
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE;
+    HANDLE handle =
+        win32::create_file(path.c_str(), GENERIC_WRITE, share, CREATE_NEW);
+    if (handle != INVALID_HANDLE_VALUE)
+      return std::make_unique<Win32OutputFile>(handle, path, L"");
+    FileIdentity old;
+    bool directory = false;
+    if (!name_exists(GetLastError()) ||
+        (look_at(path, &old, &directory) &&
+         (directory ||
+          std::find(opened_.begin(), opened_.end(), old) != opened_.end()))) {
+      return nullptr;
+    }
+    // Beside it, under a name no sample bears, unique to this run and file.
+    size_t base = path.find_last_of(L'\\') + 1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::wstring temporary = path.substr(0, base) + L"." + path.substr(base) +
+                               L"." + std::to_wstring(GetCurrentProcessId()) +
+                               L"." + std::to_wstring(++temporaries_) + L".tmp";
+      handle = win32::create_file(temporary.c_str(), GENERIC_WRITE, share,
+                                  CREATE_NEW);
       if (handle != INVALID_HANDLE_VALUE)
-        return std::make_unique<Win32OutputFile>(handle);
+        return std::make_unique<Win32OutputFile>(handle, path, temporary);
       if (!name_exists(GetLastError()))
-        return nullptr;
-      if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
         return nullptr;
     }
     return nullptr;
@@ -189,6 +291,8 @@ class Win32FileSystem final : public FileSystem {
            (CreateDirectoryW(long_form(full).c_str(), nullptr) ||
             name_exists(GetLastError()));
   }
+
+  bool interrupted() const override { return stop_requested(); }
 
   bool change_directory(const std::string& path) override {
     std::wstring full;
@@ -224,11 +328,14 @@ class Win32FileSystem final : public FileSystem {
   }
 
   std::wstring current_;
+  std::vector<FileIdentity> opened_;  // every file open_input opened
+  unsigned long temporaries_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<FileSystem> make_native_file_system() {
+  catch_stop_requests();
   return std::make_unique<Win32FileSystem>();
 }
 
@@ -242,64 +349,4 @@ size_t file_name_start(const std::string& path) {
                   ((path[0] >= 'A' && path[0] <= 'Z') ||
                    (path[0] >= 'a' && path[0] <= 'z'));
   return on_drive ? 2 : 0;
-}
-
-// A console, not merely any character device: NUL is one of those too, and
-// wants no unbuffered writes.
-bool standard_output_is_terminal() {
-  DWORD mode;
-  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-}
-
-// The console shows UTF-16, whatever its code page: every character of a
-// path comes out as itself. Line feeds go out as CR LF, as the text stream
-// writes them to a file.
-void write_to_terminal(const std::string& text) {
-  std::u16string utf16;
-  if (!utf16_from_utf8(text, &utf16)) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return;
-  }
-  std::wstring lines;
-  for (char16_t c : utf16) {
-    if (c == u'\n')
-      lines.push_back(L'\r');
-    lines.push_back(static_cast<wchar_t>(c));
-  }
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  const wchar_t* next = lines.data();
-  size_t left = lines.size();
-  while (left > 0) {
-    // Older consoles take only so much in one call.
-    DWORD piece = static_cast<DWORD>(left < 8192 ? left : 8192);
-    DWORD put = 0;
-    if (!WriteConsoleW(out, next, piece, &put, nullptr) || put == 0)
-      return;
-    next += put;
-    left -= put;
-  }
-}
-
-ConsoleState console_state() {
-  ConsoleState state;
-  DWORD processes[2];
-  state.attached_processes = GetConsoleProcessList(processes, 2);
-  DWORD mode;
-  state.input_is_console =
-      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
-  state.output_is_console =
-      GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
-  return state;
-}
-
-void wait_for_enter() {
-  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-  wchar_t typed[64];
-  DWORD got = 0;
-  while (ReadConsoleW(in, typed, 64, &got, nullptr) && got > 0) {
-    for (DWORD i = 0; i < got; ++i) {
-      if (typed[i] == L'\r' || typed[i] == L'\n')
-        return;
-    }
-  }
 }
