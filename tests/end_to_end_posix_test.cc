@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "tool_fixture.h"
+#include "wav/sample_extractor.h"
 #include "wav/wav_header.h"
 
 namespace {
@@ -105,11 +106,17 @@ TEST_F(PosixEndToEnd, FileSizeLimitIsAFailedWriteNotAKill) {
   EXPECT_EQ(read_file(path("data_bank/sample0000.wav")), bank.wav(0));
 }
 
-TEST_F(PosixEndToEnd, TerminalSeesEachProgressLineBeforeTheNextSample) {
-  // Traced with strace: on a terminal, the line for sample 0 is written
-  // before sample 1's file is opened, and the banner before the bank.
+TEST_F(PosixEndToEnd, TerminalGetsProgressInFewWritesButNeverLate) {
+  // Traced with strace: the banner goes out before the bank is opened, the
+  // progress line before a long sample's file is made, and the hundreds of
+  // progress lines in a few writes, not one each; the terminal shows the
+  // same bytes as ever.
   ASSERT_EQ(system("strace -V >/dev/null 2>&1"), 0) << "strace is needed";
-  write("bank.sbk", two_samples().build());
+  BankBuilder bank;
+  bank.add(kPcm, Bytes(10, 1)).add(kPcm, Bytes(kLongCopy, 2));
+  for (int i = 0; i < 500; ++i)
+    bank.add(kPcm, Bytes(i % 50, uint8_t(i)));
+  write("bank.sbk", bank.build());
   RunOptions options;
   options.output_to_terminal = true;
   // LeakSanitizer, in a sanitized build, cannot run under ptrace.
@@ -124,17 +131,28 @@ TEST_F(PosixEndToEnd, TerminalSeesEachProgressLineBeforeTheNextSample) {
                       "trace=openat,open,write"};
   RunResult result = run({"bank.sbk"}, options);
   EXPECT_EQ(result.exit_status, 0);
+  // The terminal turns each line feed into CR LF.
+  std::string shown;
+  for (char c : kBanner + progress_to(502, 502) + "\n\nAll done.\n\n")
+    shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(result.out, shown);
   Bytes trace_bytes = read_file(path("trace"));
   std::string trace(trace_bytes.begin(), trace_bytes.end());
   size_t banner = trace.find("write(1, \"Vontrale audio files");
-  size_t bank = trace.find("\"bank.sbk\"");
-  size_t line =
-      trace.find("write(1, \"progress: 1 of 2 files extracted ...\\r\"");
-  size_t next = trace.find("\"sample0001.wav\"");
+  size_t opened = trace.find("\"bank.sbk\"");
+  size_t line = trace.find("write(1, \"progress: 1 of 502 files extracted");
+  size_t long_sample = trace.find("\"sample0001.wav\"");
   ASSERT_NE(banner, std::string::npos) << trace;
   ASSERT_NE(line, std::string::npos) << trace;
-  EXPECT_LT(banner, bank) << trace;
-  EXPECT_LT(line, next) << trace;
+  EXPECT_LT(banner, opened) << trace;
+  EXPECT_LT(line, long_sample) << trace;
+  size_t writes = 0;
+  for (size_t at = trace.find("write(1, "); at != std::string::npos;
+       at = trace.find("write(1, ", at + 1)) {
+    ++writes;
+  }
+  // One every 50 ms at most, however slow the traced run.
+  EXPECT_LT(writes, 50u) << trace;
 }
 
 TEST_F(PosixEndToEnd, BankIsNeverReplacedByItsOwnSamples) {

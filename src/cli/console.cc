@@ -10,10 +10,13 @@ namespace {
 // system call every hundred progress lines.
 char redirected_buffer[64 * 1024];
 
+// How long output may wait behind the work it reports.
+constexpr std::chrono::milliseconds kMaxHold(50);
+
 }  // namespace
 
-StandardOutput::StandardOutput() : terminal_(standard_output_is_terminal()) {
-  if (terminal_) {
+StandardOutput::StandardOutput() : kind_(standard_output_kind()) {
+  if (kind_ == OutputKind::terminal) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
   } else {
     std::setvbuf(stdout, redirected_buffer, _IOFBF, sizeof redirected_buffer);
@@ -21,13 +24,32 @@ StandardOutput::StandardOutput() : terminal_(standard_output_is_terminal()) {
 }
 
 StandardOutput::~StandardOutput() {
-  std::fflush(stdout);
+  flush();
 }
 
 void StandardOutput::print(const std::string& text) {
-  if (terminal_) {
-    write_to_terminal(text);
+  if (kind_ == OutputKind::terminal) {
+    held_ += text;
   } else {
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
+  if (kind_ == OutputKind::file)
+    return;
+  auto now = std::chrono::steady_clock::now();
+  if (!holding_) {
+    holding_ = true;
+    held_since_ = now;
+  } else if (now - held_since_ >= kMaxHold) {
+    flush();
+  }
+}
+
+void StandardOutput::flush() {
+  if (kind_ == OutputKind::terminal) {
+    write_to_terminal(held_);
+    held_.clear();
+  } else {
+    std::fflush(stdout);
+  }
+  holding_ = false;
 }

@@ -13,8 +13,10 @@ const char kBanner[] =
     "\n"
     "usage: vontrale_decrunch.exe some_sample_file.sbk\n\n";
 
+// Every message goes out at once; only progress may be held back.
 int fail(Console& console, const std::string& what, int status) {
   console.print("Error - " + what + "!\n\n");
+  console.flush();
   return status;
 }
 
@@ -89,6 +91,7 @@ int run_decrunch(const std::vector<std::string>& arguments,
                  FileSystem& file_system, Console& console,
                  BufferAllocator allocate) {
   console.print(kBanner);
+  console.flush();
   if (arguments.size() != 1) {
     return fail(console, "no path specified", kExitNoPath);
   }
@@ -127,10 +130,12 @@ int run_decrunch(const std::vector<std::string>& arguments,
   const std::string of_count =
       " of " + std::to_string(bank.sample_count()) + " files extracted ...\r";
   std::string progress;  // one line per sample, built in place
+  const auto show_progress = [&console] { console.flush(); };
   for (uint32_t i = 0; i < bank.sample_count(); ++i) {
     if (file_system.interrupted())
       return kExitInterrupted;
-    ExtractResult result = extract_sample(bank, file_system, i, allocate);
+    ExtractResult result =
+        extract_sample(bank, file_system, i, allocate, show_progress);
     if (result.status != ExtractStatus::done) {
       return report(console, result, i, bank_path);
     }
@@ -140,5 +145,6 @@ int run_decrunch(const std::vector<std::string>& arguments,
   if (file_system.interrupted())
     return kExitInterrupted;
   console.print("\n\nAll done.\n\n");
+  console.flush();
   return kExitSuccess;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "bank_builder.h"
 #include "fake_file_system.h"
 
@@ -9,6 +11,8 @@
 // on a real disk cannot be made to show. The end-to-end tests cover the rest.
 
 namespace {
+
+const char kProgress1of2[] = "progress: 1 of 2 files extracted ...\r";
 
 const char kBanner[] =
     "Vontrale audio files decruncher by the decrunch developers, "
@@ -18,7 +22,9 @@ const char kBanner[] =
 class CapturingConsole final : public Console {
  public:
   void print(const std::string& text) override { text_ += text; }
+  void flush() override { flushed_at_.push_back(text_.size()); }
   std::string text_;
+  std::vector<size_t> flushed_at_;  // how much had been printed
 };
 
 int allocations;
@@ -112,6 +118,17 @@ TEST_F(DriverTest, RequestToStopEndsTheRunWithoutAMessage) {
                                     "progress: 3 of 3 files extracted ...\r");
     EXPECT_EQ(file_system_.files.size(), writes);
   }
+}
+
+TEST_F(DriverTest, MessagesAndProgressBeforeALongSampleGoOutAtOnce) {
+  const Bytes format = pcm_format(1, 8000, 8);
+  file_system_.banks["sounds/long.sbk"] = FakeBank::of(
+      BankBuilder().add(format, {1}).add(format, Bytes(kLongCopy, 2)).build());
+  EXPECT_EQ(run_decrunch({"sounds/long.sbk"}, file_system_, console_), 0);
+  const size_t banner = sizeof kBanner - 1;
+  const size_t first_line = banner + std::string(kProgress1of2).size();
+  EXPECT_EQ(console_.flushed_at_,
+            (std::vector<size_t>{banner, first_line, console_.text_.size()}));
 }
 
 TEST_F(DriverTest, FailedWriteOrCloseStopsTheRun) {

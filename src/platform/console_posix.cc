@@ -1,5 +1,6 @@
 // Standard output and the requests to stop on POSIX systems: signals.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,8 +54,13 @@ void end_by_interruption() {
   ::_exit(128 + signal_number);
 }
 
-bool standard_output_is_terminal() {
-  return ::isatty(STDOUT_FILENO) == 1;
+OutputKind standard_output_kind() {
+  struct stat info;
+  if (::isatty(STDOUT_FILENO) == 1)
+    return OutputKind::terminal;
+  if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode))
+    return OutputKind::file;
+  return OutputKind::other;
 }
 
 // A terminal takes the UTF-8 bytes as they are.

@@ -40,11 +40,14 @@ void end_by_interruption() {
   ExitProcess(static_cast<UINT>(0xC000013AL));  // STATUS_CONTROL_C_EXIT
 }
 
-// A console, not merely any character device: NUL is one of those too, and
-// wants no unbuffered writes.
-bool standard_output_is_terminal() {
+// A console, not merely any character device: NUL is one of those too.
+OutputKind standard_output_kind() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode;
-  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  if (GetConsoleMode(out, &mode))
+    return OutputKind::terminal;
+  return GetFileType(out) == FILE_TYPE_DISK ? OutputKind::file
+                                            : OutputKind::other;
 }
 
 // The console shows UTF-16, whatever its code page: every character of a

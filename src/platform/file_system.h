@@ -101,10 +101,14 @@ std::unique_ptr<FileSystem> make_native_file_system();
 // enter to reach the file's directory.
 size_t file_name_start(const std::string& path);
 
-// Standard output. A terminal must see every message the moment it is
-// printed, and is written as it shows text: UTF-8 paths come out as the
-// characters they spell.
-bool standard_output_is_terminal();
+// Where standard output goes. A terminal is written as it shows text:
+// UTF-8 paths come out as the characters they spell.
+enum class OutputKind {
+  terminal,  // a console a user reads
+  file,      // a regular file, read once the run is over
+  other,     // a pipe, a device: another program may read it as it comes
+};
+OutputKind standard_output_kind();
 void write_to_terminal(const std::string& text);
 
 // The console a run was started in, as far as it matters to a window that

@@ -85,7 +85,8 @@ std::unique_ptr<unsigned char[]> allocate_copy_buffer(size_t size) {
 }
 
 ExtractResult extract_sample(BankReader& bank, FileSystem& file_system,
-                             uint32_t index, BufferAllocator allocate) {
+                             uint32_t index, BufferAllocator allocate,
+                             const std::function<void()>& before_long_copy) {
   ExtractResult result{ExtractStatus::done, sample_file_name(index)};
   SampleRecord record;
   BankStatus read = bank.read_record(index, &record);
@@ -95,11 +96,14 @@ ExtractResult extract_sample(BankReader& bank, FileSystem& file_system,
     result.status = ExtractStatus::too_large;
   } else if (!bank.data_fits(record)) {
     result.status = ExtractStatus::runs_past_end;
-  } else if (std::unique_ptr<OutputFile> file =
-                 file_system.create_output(result.file_name)) {
-    result.status = write_sample(bank, record, *file, file_system, allocate);
   } else {
-    result.status = ExtractStatus::cannot_create;
+    if (record.data_length >= kLongCopy && before_long_copy)
+      before_long_copy();
+    std::unique_ptr<OutputFile> file =
+        file_system.create_output(result.file_name);
+    result.status =
+        file ? write_sample(bank, record, *file, file_system, allocate)
+             : ExtractStatus::cannot_create;
   }
   return result;
 }

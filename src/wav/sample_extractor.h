@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,10 @@ struct ExtractResult {
 // of a sample.
 constexpr size_t kMaxCopyChunk = size_t{1} << 20;
 
+// A sample at least this long takes a while to copy: tens of milliseconds
+// on a slow disk.
+constexpr uint32_t kLongCopy = uint32_t{1} << 20;
+
 using BufferAllocator = std::unique_ptr<unsigned char[]> (*)(size_t size);
 // The heap; null when the request cannot be met.
 std::unique_ptr<unsigned char[]> allocate_copy_buffer(size_t size);
@@ -40,8 +45,13 @@ std::unique_ptr<unsigned char[]> allocate_copy_buffer(size_t size);
 // discards it: under its name stands the whole sample or what stood there
 // before. The one exception is the memory failure, whose file keeps the
 // header alone.
-ExtractResult extract_sample(BankReader& bank, FileSystem& file_system,
-                             uint32_t index,
-                             BufferAllocator allocate = allocate_copy_buffer);
+//
+// `before_long_copy`, if given, is called before the file of a sample that
+// takes a while to copy is made, so that what the user is to see can go out
+// first.
+ExtractResult extract_sample(
+    BankReader& bank, FileSystem& file_system, uint32_t index,
+    BufferAllocator allocate = allocate_copy_buffer,
+    const std::function<void()>& before_long_copy = nullptr);
 
 #endif  // VONTRALE_WAV_SAMPLE_EXTRACTOR_H_
