@@ -14,6 +14,7 @@ import datetime
 import io
 import math
 import os
+import pty
 import random
 import re
 import shutil
@@ -22,14 +23,24 @@ import struct
 import subprocess
 import sys
 import tarfile
+import threading
 import time
 
 SEED = 20261211
 SMALL_COUNT = 20000
 SMALL_MIN, SMALL_MAX = 256, 64 * 1024
+TINY_MAX = 64
+SHARED_RECORDS = 16
 LARGE_SIZE = 256 * 1024 * 1024
+LARGE_OFFSET = 64 * 1024 * 1024  # where the late large sample's record lies
 GNU_TIME = "/usr/bin/time"  # Debian's package time
-INPUTS = ("many.sbk", "many.tar", "large.sbk", "large.wav")
+# The 20,000-sample banks: records in table order, in random order, many
+# entries sharing a few records, and tiny samples. Each has a tar archive of
+# exactly the files the tool must make.
+LAYOUTS = ("inorder", "shuffled", "shared", "tiny")
+INPUTS = tuple("%s.%s" % (name, ext) for name in LAYOUTS
+               for ext in ("sbk", "tar")) + (
+    "large.sbk", "late.sbk", "large.wav")
 # With --scratch, the runs happen in another folder, on copies of the
 # inputs: a folder in /dev/shm takes the disk out of the measurement.
 
@@ -48,51 +59,80 @@ def wav_bytes(fmt, data):
             struct.pack("<I", len(data)) + data)
 
 
-def write_bank(path, samples):
-    """Writes a bank: header, offset table, then the records in order."""
-    position = 8 + 4 * len(samples)
-    offsets = []
-    for fmt, data in samples:
-        offsets.append(position)
+def write_bank(path, samples, order=None, lead=0):
+    """Writes a bank: header, offset table, then the records, in table
+    order or in `order`; entries whose samples are the same object share
+    one record. `lead` bytes of padding stand before the first record."""
+    position = 8 + 4 * len(samples) + lead
+    where = {}
+    records = []
+    for index in (order if order is not None else range(len(samples))):
+        key = id(samples[index])
+        if key in where:
+            continue
+        where[key] = position
+        fmt, data = samples[index]
+        records.append(fmt + b"\0\0" + struct.pack("<I", len(data)) + data)
         position += 22 + len(data)
+    offsets = [where[id(sample)] for sample in samples]
     with open(path, "wb") as bank:
         bank.write(struct.pack("<II", 1, len(samples)))
         bank.write(struct.pack("<%dI" % len(offsets), *offsets))
-        for fmt, data in samples:
-            bank.write(fmt + b"\0\0" + struct.pack("<I", len(data)) + data)
+        bank.write(b"\xAA" * lead)
+        for record in records:
+            bank.write(record)
 
 
-def generate(work):
-    """The two banks, the tar archive and the file for cp, once per seed."""
-    stamp = os.path.join(work, "generated-%d" % SEED)
-    if os.path.exists(stamp):
-        return
-    os.makedirs(work, exist_ok=True)
-    rng = random.Random(SEED)
-    pool = rng.randbytes(SMALL_MAX * 4)
-    samples = []
-    for _ in range(SMALL_COUNT):
-        size = int(math.exp(rng.uniform(math.log(SMALL_MIN),
-                                        math.log(SMALL_MAX))))
-        start = rng.randrange(len(pool) - size)
-        samples.append((pcm_format(rng), pool[start:start + size]))
-    write_bank(os.path.join(work, "many.sbk"), samples)
-    with tarfile.open(os.path.join(work, "many.tar"), "w",
-                      format=tarfile.GNU_FORMAT) as archive:
-        directory = tarfile.TarInfo("data_many")
+def write_tar(path, name, samples):
+    with tarfile.open(path, "w", format=tarfile.GNU_FORMAT) as archive:
+        directory = tarfile.TarInfo("data_" + name)
         directory.type = tarfile.DIRTYPE
         directory.mode = 0o755
         archive.addfile(directory)
         for index, (fmt, data) in enumerate(samples):
             wav = wav_bytes(fmt, data)
-            member = tarfile.TarInfo("data_many/sample%04d.wav" % index)
+            member = tarfile.TarInfo("data_%s/sample%04d.wav" % (name, index))
             member.size = len(wav)
             member.mode = 0o644
             archive.addfile(member, io.BytesIO(wav))
 
+
+def generate(work):
+    """The banks, their tar archives and the file for cp, once per seed."""
+    stamp = os.path.join(work, "generated-%d-v2" % SEED)
+    if os.path.exists(stamp):
+        return
+    os.makedirs(work, exist_ok=True)
+    rng = random.Random(SEED)
+    pool = rng.randbytes(SMALL_MAX * 4)
+
+    def piece(size):
+        start = rng.randrange(len(pool) - size)
+        return pool[start:start + size]
+
+    def log_uniform():
+        return int(math.exp(rng.uniform(math.log(SMALL_MIN),
+                                        math.log(SMALL_MAX))))
+
+    many = [(pcm_format(rng), piece(log_uniform()))
+            for _ in range(SMALL_COUNT)]
+    shuffled = list(range(SMALL_COUNT))
+    rng.shuffle(shuffled)
+    few = [(pcm_format(rng), piece(log_uniform()))
+           for _ in range(SHARED_RECORDS)]
+    shared = [few[rng.randrange(SHARED_RECORDS)] for _ in range(SMALL_COUNT)]
+    tiny = [(pcm_format(rng), piece(rng.randint(0, TINY_MAX)))
+            for _ in range(SMALL_COUNT)]
+    banks = {"inorder": (many, None), "shuffled": (many, shuffled),
+             "shared": (shared, None), "tiny": (tiny, None)}
+    for name, (samples, order) in banks.items():
+        write_bank(os.path.join(work, name + ".sbk"), samples, order)
+        write_tar(os.path.join(work, name + ".tar"), name, samples)
+
     big = (rng.randbytes(1024 * 1024)) * (LARGE_SIZE // (1024 * 1024))
     fmt = pcm_format(rng)
     write_bank(os.path.join(work, "large.sbk"), [(fmt, big)])
+    write_bank(os.path.join(work, "late.sbk"), [(fmt, big)], lead=LARGE_OFFSET)
     with open(os.path.join(work, "large.wav"), "wb") as copy_source:
         copy_source.write(wav_bytes(fmt, big))
     open(stamp, "w").close()
@@ -103,20 +143,21 @@ class Run:
         self.wall, self.cpu, self.peak_kib = wall, cpu, peak_kib
 
 
-def timed(command, cwd):
+def timed(command, cwd, stdout=None):
     """Wall time, user + system time and peak resident memory of a command.
 
     The command runs under GNU time, whose own small footprint is what a
     child starts from: a child forked from this script would inherit the
     script's peak. The times come from wait4 and include GNU time's own few
-    hundred microseconds, on the tool and the yardstick alike.
+    hundred microseconds, on the tool and the yardstick alike. Standard
+    output goes to /dev/null unless `stdout` (a descriptor) is given.
     """
     peak_file = os.path.join(cwd, os.pardir, "peak-rss.txt")
     with open(os.devnull, "wb") as null:
         start = time.perf_counter()
         child = subprocess.Popen(
             [GNU_TIME, "-f", "%M", "-o", peak_file] + command, cwd=cwd,
-            stdout=null)
+            stdout=null if stdout is None else stdout)
         _, status, usage = os.wait4(child.pid, 0)
         wall = time.perf_counter() - start
     code = os.waitstatus_to_exitcode(status)
@@ -133,12 +174,6 @@ def fresh(work, name):
     os.makedirs(path)
     os.sync()  # earlier runs' writes are not left for this one to pay for
     return path
-
-
-def run_tool(tool, work, bank):
-    where = fresh(work, "tool-run")
-    os.link(os.path.join(work, bank), os.path.join(where, bank))
-    return timed([tool, bank], where), where
 
 
 def same_files(left, right):
@@ -158,53 +193,112 @@ def same_trees(left, right):
         for name in names)
 
 
-RUN_DIRECTORIES = ("tool-run", "tar-run", "cp-run", "strace-run")
+RUN_DIRECTORIES = ("tool-run", "tar-run", "cp-run", "strace-run", "pipe-run")
 
 
 def clean(work):
     for name in RUN_DIRECTORIES:
         shutil.rmtree(os.path.join(work, name), ignore_errors=True)
+    os.sync()
 
 
-def compare(tool, work, bank, yardstick, pairs, check):
+class Drain:
+    """A pseudo-terminal whose output a thread reads and throws away, as a
+    terminal shows it."""
+
+    def __init__(self):
+        self.master, self.slave = pty.openpty()
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        try:
+            while os.read(self.master, 1 << 16):
+                pass
+        except OSError:
+            pass
+
+    def close(self):
+        os.close(self.slave)
+        os.close(self.master)
+
+
+def compare(ours, theirs, pairs, check):
     """Alternates the tool and the yardstick; returns the pairwise ratios.
 
-    Every run starts alike: the output of the run before it has just been
-    deleted, before its data was written back, and the disk synced. Only
-    the warm-up pair and a last pair, neither of them counted, keep the
-    tool's files until the yardstick has run, to compare the two.
+    `ours` and `theirs` each set up a run, time it and return the Run and
+    the folder it worked in. Every run starts alike: the output of the run
+    before it has been deleted and the disk synced. Only the warm-up pair
+    and a last pair, neither of them counted, keep the tool's files until
+    the yardstick has run, for `check` to compare the two.
     """
     wall, cpu, peak = [], [], 0
     for pair in range(pairs + 2):
         checked = pair == 0 or pair == pairs + 1
-        ours, where = run_tool(tool, work, bank)
+        mine, where = ours()
         if not checked:
-            clean(work)
-        theirs = yardstick()
-        if checked:
+            clean(work_of(where))
+        yours, _ = theirs()
+        if checked and check is not None:
             check(where)
-        clean(work)
+        clean(work_of(where))
+        peak = max(peak, mine.peak_kib, yours.peak_kib if check is None
+                   else 0)
         if checked:
             continue
-        wall.append(ours.wall / theirs.wall)
-        cpu.append(ours.cpu / theirs.cpu)
-        peak = max(peak, ours.peak_kib)
+        wall.append(mine.wall / yours.wall)
+        cpu.append(mine.cpu / yours.cpu)
     return statistics.median(wall), statistics.median(cpu), peak, wall, cpu
 
 
-def system_calls_per_sample(tool, work):
-    if shutil.which("strace") is None:
-        return None
+def work_of(where):
+    return os.path.dirname(where)
+
+
+def system_calls_per_sample(tool, work, bank, count):
     where = fresh(work, "strace-run")
-    os.link(os.path.join(work, "many.sbk"), os.path.join(where, "many.sbk"))
+    os.link(os.path.join(work, bank), os.path.join(where, bank))
     log = os.path.join(work, "strace.txt")
     with open(os.devnull, "wb") as null:
-        subprocess.run(["strace", "-c", "-f", "-o", log, tool, "many.sbk"],
+        subprocess.run(["strace", "-c", "-f", "-o", log, tool, bank],
                        cwd=where, stdout=null, check=True)
     with open(log) as summary:
         total = re.search(r"^100\.00\s+\S+\s+\S+\s+(\d+)",
                           summary.read(), re.M)
-    return int(total.group(1)) / SMALL_COUNT
+    clean(work)
+    return int(total.group(1)) / count
+
+
+def pipe_latency(tool, work, bank, runs=3):
+    """Milliseconds from a sample's file being written to its progress line
+    being read from a pipe: median and maximum over every line of `runs`
+    runs. The file's modification time stands for its close."""
+    latencies = []
+    for _ in range(runs):
+        where = fresh(work, "pipe-run")
+        os.link(os.path.join(work, bank), os.path.join(where, bank))
+        folder = os.path.join(where, "data_" + bank[:-4])
+        child = subprocess.Popen([tool, bank], cwd=where,
+                                 stdout=subprocess.PIPE)
+        pending = b""
+        while True:
+            chunk = os.read(child.stdout.fileno(), 1 << 16)
+            now = time.time_ns()
+            if not chunk:
+                break
+            pending += chunk
+            *lines, pending = pending.split(b"\r")
+            for line in lines:
+                found = re.search(rb"progress: (\d+) of", line)
+                if found:
+                    done = int(found.group(1))
+                    written = os.stat(os.path.join(
+                        folder, "sample%04d.wav" % (done - 1))).st_mtime_ns
+                    latencies.append((now - written) / 1e6)
+        if child.wait() != 0:
+            sys.exit("the tool failed on %s" % bank)
+        clean(work)
+    return statistics.median(latencies), max(latencies)
 
 
 def main():
@@ -217,11 +311,12 @@ def main():
         "--scratch", default="",
         help="where the runs happen, on copies of the inputs (default: "
         "the work folder itself)")
-    parser.add_argument("--only", choices=("many", "large"),
-                        help="one bank alone, to look into it")
+    parser.add_argument("--only", help="one case alone, to look into it")
     args = parser.parse_args()
     if not os.access(GNU_TIME, os.X_OK):
         sys.exit("the benchmark needs GNU time: apt-get install time")
+    if shutil.which("strace") is None:
+        sys.exit("the benchmark needs strace: apt-get install strace")
     tool = os.path.abspath(args.tool)
     work = os.path.abspath(args.work)
     generate(work)
@@ -233,42 +328,119 @@ def main():
                             os.path.join(scratch, name))
         work = scratch
 
-    def tar_many():
-        return timed(["tar", "-xf", os.path.join(work, "many.tar")],
-                     fresh(work, "tar-run"))
+    def tool_run(bank, keep=False, stdout=None):
+        def run():
+            where = os.path.join(work, "tool-run")
+            if not keep:
+                where = fresh(work, "tool-run")
+                os.link(os.path.join(work, bank), os.path.join(where, bank))
+            return timed([tool, bank], where, stdout), where
+        return run
 
-    def cp_large():
+    def tar_run(name, keep=False):
+        def run():
+            where = os.path.join(work, "tar-run")
+            if not keep:
+                where = fresh(work, "tar-run")
+            return timed(["tar", "-xf", os.path.join(work, name + ".tar")],
+                         where), where
+        return run
+
+    def rerun(prepare, timed_run):
+        """Runs `prepare` untimed, syncs, then times `timed_run` over the
+        files it left."""
+        def run():
+            prepare()
+            os.sync()
+            return timed_run()
+        return run
+
+    def cp_run():
         where = fresh(work, "cp-run")
         return timed(["cp", os.path.join(work, "large.wav"), "copy.wav"],
-                     where)
+                     where), where
 
-    def check_many(where):
-        if not same_trees(os.path.join(where, "data_many"),
-                          os.path.join(work, "tar-run", "data_many")):
-            sys.exit("the tool's files differ from tar's")
+    def check_against_tar(name):
+        def check(where):
+            if not same_trees(os.path.join(where, "data_" + name),
+                              os.path.join(work, "tar-run", "data_" + name)):
+                sys.exit("the tool's files differ from tar's (%s)" % name)
+        return check
 
-    def check_large(where):
-        if not same_trees(os.path.join(where, "data_large"),
-                          os.path.join(work, "expected-large")):
-            sys.exit("the tool's file differs from the expected one")
+    def check_large(bank):
+        def check(where):
+            if not same_files(os.path.join(where, "data_" + bank[:-4],
+                                           "sample0000.wav"),
+                              os.path.join(work, "large.wav")):
+                sys.exit("the tool's file differs from the expected one")
+        return check
 
-    expected = fresh(work, "expected-large")
-    os.link(os.path.join(work, "large.wav"),
-            os.path.join(expected, "sample0000.wav"))
+    rows = []  # (case, yardstick, measure, result, target, met)
 
-    if args.only:
-        bank, yardstick, check = {
-            "many": ("many.sbk", tar_many, check_many),
-            "large": ("large.sbk", cp_large, check_large)}[args.only]
-        result = compare(tool, work, bank, yardstick, args.pairs, check)
-        print("%s: wall %.3f, CPU %.3f, peak %d KiB" % ((args.only,) +
-                                                       result[:3]))
-        if args.scratch:
-            shutil.rmtree(work, ignore_errors=True)
-        return 0
-    many = compare(tool, work, "many.sbk", tar_many, args.pairs, check_many)
-    large = compare(tool, work, "large.sbk", cp_large, args.pairs, check_large)
-    calls = system_calls_per_sample(tool, work)
+    def against_tar(name, label):
+        bank = name + ".sbk"
+        result = compare(tool_run(bank), tar_run(name), args.pairs,
+                         check_against_tar(name))
+        calls = system_calls_per_sample(tool, work, bank, SMALL_COUNT)
+        rows.append((label, "`tar -xf`", "wall", result, 0.80,
+                     result[0] <= 0.80))
+        return calls
+
+    cases = {}
+    cases["inorder"] = lambda: against_tar(
+        "inorder", "20,000 samples, 256 B to 64 KiB, records in order")
+    cases["shuffled"] = lambda: against_tar(
+        "shuffled", "the same, records in random order")
+    cases["shared"] = lambda: against_tar(
+        "shared", "20,000 entries sharing 16 records")
+    cases["tiny"] = lambda: against_tar(
+        "tiny", "20,000 tiny samples, 0 to 64 B")
+
+    def rerun_case():
+        ours = rerun(tool_run("inorder.sbk"), tool_run("inorder.sbk", True))
+        theirs = rerun(tar_run("inorder"), tar_run("inorder", True))
+        result = compare(ours, theirs, args.pairs,
+                         check_against_tar("inorder"))
+        rows.append(("rerun over the existing files of the first bank",
+                     "`tar -xf` over the same files", "wall", result, 1.0,
+                     result[0] <= 1.0))
+    cases["rerun"] = rerun_case
+
+    def large_case(bank, label):
+        def case():
+            result = compare(tool_run(bank), cp_run, args.pairs,
+                             check_large(bank))
+            rows.append((label, "`cp`", "CPU", result, 1.0,
+                         result[1] <= 1.0))
+        return case
+    cases["large"] = large_case("large.sbk", "one sample of 256 MiB")
+    cases["late"] = large_case(
+        "late.sbk", "one sample of 256 MiB, its record 64 MiB in")
+
+    def terminal_case():
+        terminal = Drain()
+        try:
+            result = compare(
+                tool_run("inorder.sbk", stdout=terminal.slave),
+                tool_run("inorder.sbk"), args.pairs, None)
+        finally:
+            terminal.close()
+        rows.append(("the first bank, standard output on a terminal",
+                     "the same on /dev/null", "wall", result, 1.05,
+                     result[0] <= 1.05))
+    cases["terminal"] = terminal_case
+
+    calls = {}
+    latency = None
+    for name, case in cases.items():
+        if args.only and name != args.only:
+            continue
+        print("measuring %s ..." % name, flush=True)
+        found = case()
+        if found is not None:
+            calls[name] = found
+    if not args.only or args.only == "pipe":
+        latency = pipe_latency(tool, work, "inorder.sbk")
     clean(work)
     if args.scratch:
         shutil.rmtree(work, ignore_errors=True)
@@ -276,41 +448,48 @@ def main():
     commit = subprocess.run(
         ["git", "rev-parse", "--short", "HEAD"], capture_output=True,
         text=True, cwd=os.path.dirname(os.path.abspath(__file__))).stdout
+
     def spread(ratios):
         return "%.2f to %.2f" % (min(ratios), max(ratios))
 
     lines = [
-        "Benchmark of %s, commit %s, %d cores, %d pairs after a warm-up, "
-        "run in %s." %
-        (datetime.date.today().isoformat(), commit.strip() or "unknown",
-         os.cpu_count(), args.pairs, work if args.scratch else "the work "
-         "folder"),
+        "Benchmark of %s UTC, commit %s, %d cores, %d pairs after a "
+        "warm-up, run in %s." %
+        (datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"),
+         commit.strip() or "unknown", os.cpu_count(), args.pairs,
+         work if args.scratch else "the work folder"),
         "Ratios are tool / yardstick, the median of the pairs; the range "
         "shows how noisy the machine was.",
         "",
-        "| Bank | Yardstick | Wall ratio | CPU ratio | Wall range | "
-        "Peak RSS | Target |",
-        "|---|---|---|---|---|---|---|",
-        "| 20,000 samples, 256 B to 64 KiB | `tar -xf` | %.2f | %.2f | %s | "
-        "%.1f MiB | wall at most 0.85 |" %
-        (many[0], many[1], spread(many[3]), many[2] / 1024),
-        "| one sample of 256 MiB | `cp` | %.2f | %.2f | %s | %.1f MiB | "
-        "CPU at most 1.10 |" %
-        (large[0], large[1], spread(large[3]), large[2] / 1024),
-        "",
-        "System calls per sample on the 20,000-sample bank, all included: %s "
-        "(target: at most 6)." %
-        ("%.3f" % calls if calls is not None else "not measured, no strace"),
-        "Peak RSS target: under 8 MiB for both banks.",
+        "| Case | Yardstick | Measure | Ratio | Range | Peak RSS | Target "
+        "| Calls per sample |",
+        "|---|---|---|---|---|---|---|---|",
     ]
+    met = True
+    for (label, yardstick, measure, result, target, ok), key in zip(
+            rows, [k for k in cases if not args.only or k == args.only]):
+        value = result[0] if measure == "wall" else result[1]
+        ranges = result[3] if measure == "wall" else result[4]
+        calls_text = "%.3f" % calls[key] if key in calls else ""
+        lines.append("| %s | %s | %s | %.2f | %s | %.1f MiB | at most %.2f "
+                     "| %s |" % (label, yardstick, measure, value,
+                                 spread(ranges), result[2] / 1024, target,
+                                 calls_text))
+        met = met and ok and result[2] < 8 * 1024
+        if key in calls:
+            met = met and calls[key] <= 4.1
+    lines.append("")
+    if latency is not None:
+        lines.append("Pipe: from a sample's file written to its progress "
+                     "line read, median %.1f ms, maximum %.1f ms (target: "
+                     "about 50 ms at most)." % latency)
+    lines.append("Targets: calls per sample at most 4.1, all included; peak "
+                 "RSS under 8 MiB.")
     table = "\n".join(lines) + "\n"
     print(table, end="")
-    if args.results:
+    if args.results and not args.only:
         with open(args.results, "w") as results:
             results.write("# Benchmark results\n\n" + table)
-    met = (many[0] <= 0.85 and large[1] <= 1.10 and
-           max(many[2], large[2]) < 8 * 1024 and
-           (calls is None or calls <= 6))
     print("targets: %s" % ("met" if met else "MISSED"))
     return 0 if met else 1
 

@@ -14,14 +14,11 @@ constexpr uint64_t kRecordHeaderSize = kFormatBlockSize + 2 + 4;
 
 }  // namespace
 
-// The windows are small and fixed, whatever the bank holds. Where the
-// platform copies the data file to file, reading it ahead here would only
-// copy it once more: the records' window then holds a record header alone.
+// The windows are small and fixed, whatever the bank holds.
 BankReader::BankReader(InputFile& file) : file_(file) {
   table_.capacity = kTableWindowSize;
   table_.bytes = std::make_unique<unsigned char[]>(table_.capacity);
-  records_.capacity =
-      file.supports_direct_append() ? kRecordHeaderSize : kRecordWindowSize;
+  records_.capacity = kRecordWindowSize;
   records_.bytes = std::make_unique<unsigned char[]>(records_.capacity);
 }
 
@@ -47,8 +44,16 @@ BankStatus BankReader::locate(Window& window, uint64_t position, size_t length,
     if (length > window.capacity)
       return read(position, buffer, length);
     // Every range asked for lies in the file, so the refill stays in it too.
-    window.filled = static_cast<size_t>(
-        std::min<uint64_t>(window.capacity, file_.size() - position));
+    // The records' window reads as far as the record at hand reaches, the
+    // table's no further than the table.
+    uint64_t wanted = window.capacity;
+    if (&window == &records_ && reach_.total >= length)
+      wanted = reach_.total;
+    if (&window == &table_)
+      wanted =
+          std::min(wanted, kHeaderSize + kEntrySize * sample_count_ - position);
+    window.filled =
+        static_cast<size_t>(std::min(wanted, file_.size() - position));
     window.start = position;
     if (read(position, window.bytes.get(), window.filled) != BankStatus::ok) {
       // The fault may lie beyond what is needed now (a bad sector under a
@@ -98,6 +103,21 @@ BankStatus BankReader::read_record(uint32_t index, SampleRecord* record) {
   if (position + kRecordHeaderSize > file_.size()) {
     return BankStatus::runs_past_end;
   }
+  // The entry came through the table window unless its read failed there.
+  const uint64_t entry_at = kHeaderSize + kEntrySize * index;
+  reach_ = Reach{0, 0};
+  if (entry_at >= table_.start &&
+      entry_at + kEntrySize <= table_.start + table_.filled) {
+    if (reaches_start_ != table_.start || reaches_filled_ != table_.filled)
+      measure_reaches();
+    reach_ = reaches_[(entry_at - table_.start) / kEntrySize];
+  }
+  // A record the window holds only the beginning of is read again whole,
+  // from its start, rather than its data in a read of its own.
+  if (position < records_.start ||
+      position + reach_.own > records_.start + records_.filled) {
+    records_.filled = 0;
+  }
   unsigned char header[kRecordHeaderSize];
   status = read_through(records_, position, header, sizeof header);
   if (status != BankStatus::ok)
@@ -110,6 +130,43 @@ BankStatus BankReader::read_record(uint32_t index, SampleRecord* record) {
 
 bool BankReader::data_fits(const SampleRecord& record) const {
   return record.data_position + record.data_length <= file_.size();
+}
+
+bool BankReader::holds_data(const SampleRecord& record) const {
+  return record.data_position >= records_.start &&
+         record.data_position + record.data_length <=
+             records_.start + records_.filled;
+}
+
+void BankReader::measure_reaches() {
+  // The window may reach past the table's end, into the records.
+  const uint64_t first = (table_.start - kHeaderSize) / kEntrySize;
+  const size_t count = static_cast<size_t>(
+      std::min<uint64_t>(table_.filled / kEntrySize, sample_count_ - first));
+  std::vector<uint32_t> positions(count);
+  for (size_t k = 0; k < count; ++k)
+    positions[k] = load_u32_le(table_.bytes.get() + kEntrySize * k);
+  std::vector<uint32_t> sorted = positions;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  // From the last entry back, so that a record followed by the next
+  // entry's record reaches on through it.
+  reaches_.assign(count, Reach{0, 0});
+  for (size_t k = count; k-- > 0;) {
+    const uint64_t at = positions[k];
+    auto next = std::upper_bound(sorted.begin(), sorted.end(), positions[k]);
+    uint64_t gap = next == sorted.end()
+                       ? file_.size() - std::min<uint64_t>(at, file_.size())
+                       : *next - at;
+    uint64_t total = gap;
+    if (k + 1 < count && positions[k + 1] == at + gap)
+      total += reaches_[k + 1].total;
+    const uint64_t most = records_.capacity;
+    reaches_[k].own = static_cast<uint32_t>(std::min(gap, most));
+    reaches_[k].total = static_cast<uint32_t>(std::min(total, most));
+  }
+  reaches_start_ = table_.start;
+  reaches_filled_ = table_.filled;
 }
 
 BankStatus BankReader::view_data(const SampleRecord& record, uint64_t offset,

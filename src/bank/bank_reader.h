@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -31,9 +32,10 @@ struct SampleRecord {
 // Reads the bank in its order: the header, then for each sample its table
 // entry, its record header and its data. Small reads go through two windows
 // of bytes read ahead, one on the offset table and one where the records
-// lie, so that a bank of small samples costs about one read per sample;
-// where the platform copies the data itself, the second holds just the
-// record header.
+// lie, so that a bank of small samples costs at most one read per sample,
+// whatever order its records lie in: the table window tells how far each
+// record reaches (to the next record's position), and the records' window
+// reads that much, with the records that follow it where they follow on.
 class BankReader {
  public:
   explicit BankReader(InputFile& file);
@@ -48,6 +50,9 @@ class BankReader {
   BankStatus read_record(uint32_t index, SampleRecord* record);
   // Whether the record's data bytes lie wholly in the file.
   bool data_fits(const SampleRecord& record) const;
+  // Whether the records' window holds all of the record's data already, so
+  // that view_data() gives it without a read.
+  bool holds_data(const SampleRecord& record) const;
   // Finds `length` data bytes, starting `offset` bytes into the record's
   // data (a range checked with data_fits()), without a copy where the
   // read-ahead holds them already: *bytes then points into the reader's
@@ -59,8 +64,8 @@ class BankReader {
 
   InputFile& file() const { return file_; }
 
-  // How far each window reads ahead: the table's covers 1024 entries.
-  static constexpr size_t kTableWindowSize = 4096;
+  // How far each window reads ahead: the table's covers 16384 entries.
+  static constexpr size_t kTableWindowSize = 64 * 1024;
   static constexpr size_t kRecordWindowSize = 64 * 1024;
 
  private:
@@ -82,11 +87,23 @@ class BankReader {
   // not inside it; a range larger than the window is read directly.
   BankStatus read_through(Window& window, uint64_t position, void* buffer,
                           size_t length);
+  // For each entry in the table window, how many bytes from its record on
+  // to read in one go: up to the next record's position, and on through
+  // the records that follow one another, within the records' window.
+  void measure_reaches();
 
   InputFile& file_;
   uint32_t sample_count_ = 0;
   Window table_;
   Window records_;
+  struct Reach {
+    uint32_t own;    // the record alone, up to the next record's position
+    uint32_t total;  // with the records that follow it, within the window
+  };
+  std::vector<Reach> reaches_;  // by entry of the table window
+  uint64_t reaches_start_ = 0;  // the table window they were measured on
+  size_t reaches_filled_ = 0;
+  Reach reach_ = {0, 0};  // the record at hand's
 };
 
 #endif  // VONTRALE_BANK_BANK_READER_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 
 #include "bank_builder.h"
@@ -235,7 +237,8 @@ TEST_F(BankReaderTest, ReadsAheadButOnlyNeededBytesCanFail) {
 
 TEST_F(BankReaderTest, WindowsCutReadsOfASmallBankToAFew) {
   // 2000 small records in a row, read in the tool's order: the table in
-  // blocks of 1024 entries, the records 64 KiB at a time.
+  // one block, the records 64 KiB at a time, through the records that
+  // follow one another.
   BankBuilder builder;
   for (int i = 0; i < 2000; ++i)
     builder.add(pcm_format(1, 8000, 8), Bytes(200, uint8_t(i)));
@@ -245,33 +248,57 @@ TEST_F(BankReaderTest, WindowsCutReadsOfASmallBankToAFew) {
   for (uint32_t i = 0; i < 2000; ++i) {
     SampleRecord record;
     ASSERT_EQ(reader.read_record(i, &record), BankStatus::ok);
+    EXPECT_TRUE(reader.holds_data(record)) << i;
     Bytes data(200);
     ASSERT_EQ(read_data(reader, record, 0, data.data(), 200), BankStatus::ok);
     ASSERT_EQ(data, builder.data(i)) << i;
   }
-  // The header, 2 table blocks, and 2000 * 222 bytes of records in 64 KiB.
-  EXPECT_EQ(bank().reads, 1u + 2u + (2000u * 222u + 65535u) / 65536u);
+  // The header, the table, and windows of 295 whole 222-byte records.
+  EXPECT_EQ(bank().reads, 1u + 1u + (2000u + 294u) / 295u);
 }
 
-TEST_F(BankReaderTest, ReadsNoDataAheadWhereThePlatformCopiesIt) {
-  // A file the platform appends from directly: reading records ahead would
-  // copy their data for nothing, so each record header is read alone.
-  BankBuilder builder;
-  for (int i = 0; i < 300; ++i)
-    builder.add(pcm_format(1, 8000, 8), Bytes(200, uint8_t(i)));
-  FakeBank fake = FakeBank::of(builder.build());
-  fake.direct_append = true;
-  BankReader& reader = open(fake);
-  ASSERT_EQ(reader.read_header(), BankStatus::ok);
-  for (uint32_t i = 0; i < 300; ++i) {
-    SampleRecord record;
-    ASSERT_EQ(reader.read_record(i, &record), BankStatus::ok);
-    EXPECT_EQ(record.data_length, 200u);
-    EXPECT_EQ(record.data_position, builder.record_position(i) + 22u);
+TEST_F(BankReaderTest, RecordsInAnyOrderCostOneExactReadEach) {
+  // 300 records of sizes that vary, laid in reverse order, then 30 more
+  // entries sharing the first record: each record is read whole, header
+  // and data, in one read of exactly its size, however far it lies from
+  // the one before.
+  const uint32_t records_count = 300, count = 330;
+  Bytes bytes = bank_header(1, count);
+  std::vector<Bytes> records;
+  for (uint32_t i = 0; i < records_count; ++i)
+    records.push_back(
+        record_bytes(pcm_format(1, 8000, 8), Bytes(i * 37 % 3000, uint8_t(i))));
+  std::vector<uint32_t> positions(records_count);
+  uint32_t at = 8 + 4 * count;
+  for (uint32_t i = records_count; i-- > 0;) {
+    positions[i] = at;
+    at += static_cast<uint32_t>(records[i].size());
   }
-  // The header, one table block, then one read per record header.
-  EXPECT_EQ(bank().reads, 1u + 1u + 300u);
-  EXPECT_EQ(bank().bytes_read, 8u + 4096u + 300u * 22u);
+  auto source = [&](uint32_t entry) {
+    return entry < records_count ? entry : 0;
+  };
+  for (uint32_t i = 0; i < count; ++i)
+    append_u32_le(bytes, positions[source(i)]);
+  for (uint32_t i = records_count; i-- > 0;)
+    bytes.insert(bytes.end(), records[i].begin(), records[i].end());
+  for (bool direct : {false, true}) {
+    FakeBank fake = FakeBank::of(bytes);
+    fake.direct_append = direct;
+    BankReader& reader = open(fake);
+    ASSERT_EQ(reader.read_header(), BankStatus::ok);
+    uint64_t expected_bytes = 8 + 4 * count;
+    for (uint32_t i = 0; i < count; ++i) {
+      SampleRecord record;
+      ASSERT_EQ(reader.read_record(i, &record), BankStatus::ok);
+      EXPECT_EQ(record.data_position, positions[source(i)] + 22u);
+      EXPECT_TRUE(reader.holds_data(record)) << i;
+      // The entries sharing record 0 find it in the window after the first.
+      if (i <= records_count)
+        expected_bytes += records[source(i)].size();
+    }
+    EXPECT_EQ(bank().reads, 1u + 1u + records_count + 1u) << direct;
+    EXPECT_EQ(bank().bytes_read, expected_bytes) << direct;
+  }
 }
 
 TEST_F(BankReaderTest, ViewsReadAheadDataWithoutACopy) {

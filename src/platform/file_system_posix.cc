@@ -16,12 +16,17 @@
 
 namespace {
 
-// The bank is mapped a window at a time, never more than this, which keeps
-// the memory resident small. A window starts small and doubles while the
-// bank is read in order, so that banks read out of order map little at a
-// time and banks read in order few times.
-constexpr uint64_t kMinMapWindow = uint64_t{64} << 10;
-constexpr uint64_t kMaxMapWindow = uint64_t{2} << 20;
+// The bank is mapped whole where the address space allows it, so that
+// records in any order, or many entries sharing one, never cost a mapping
+// each; elsewhere, a span at a time.
+constexpr uint64_t kMaxMapSpan =
+    sizeof(void*) >= 8 ? uint64_t{1} << 40 : uint64_t{64} << 20;
+// After this much has been copied from the mapping, the bank's size is
+// checked again and the pages copied so far are let go: that bounds both
+// the memory resident and how stale the size may be when a bank is cut
+// short while the tool runs.
+constexpr uint64_t kRecheckAfter = uint64_t{2} << 20;
+constexpr uint64_t kFaultAround = uint64_t{64} << 10;
 
 class PosixInputFile final : public InputFile {
  public:
@@ -57,13 +62,15 @@ class PosixInputFile final : public InputFile {
   // write(): a page that cannot be read in (an I/O error, a bank cut short
   // meanwhile) then fails the write with EFAULT instead of raising SIGBUS.
   const char* view(uint64_t position, uint64_t wanted, size_t* size) {
-    // A window that cannot give as much as a new one would is replaced.
-    uint64_t enough = std::min(wanted, kMaxMapWindow - page_size());
-    if (map_ == nullptr || position < start_ || position + enough > end_) {
-      if (!map_at(position, wanted))
+    if (map_ == nullptr || position < start_ || position >= end_ ||
+        since_check_ >= kRecheckAfter) {
+      if (!refresh(position))
         return nullptr;
     }
-    *size = static_cast<size_t>(std::min(wanted, end_ - position));
+    uint64_t given = std::min({wanted, end_ - position, kRecheckAfter});
+    // The kernel maps pages around the ones it reads in, up to 64 KiB.
+    since_check_ += given + kFaultAround;
+    *size = static_cast<size_t>(given);
     return static_cast<const char*>(map_) + (position - start_);
   }
 
@@ -73,31 +80,35 @@ class PosixInputFile final : public InputFile {
     return page;
   }
 
-  bool map_at(uint64_t position, uint64_t wanted) {
-    bool in_order = map_ != nullptr && position >= start_ &&
-                    position <= end_ + kMinMapWindow;
-    uint64_t span =
-        in_order ? std::min(span_ * 2, kMaxMapWindow) : kMinMapWindow;
-    unmap();
-    // A bank cut short since it was opened would map as zeros up to the end
-    // of its last page: never map past where it ends now.
+  // Checks the bank's size and makes sure `position` is mapped, never past
+  // where the bank now ends: a bank cut short would map as zeros up to the
+  // end of its last page.
+  bool refresh(uint64_t position) {
+    since_check_ = 0;
     struct stat info;
-    if (::fstat(fd_, &info) != 0 ||
-        position >= static_cast<uint64_t>(info.st_size)) {
+    if (::fstat(fd_, &info) != 0) {
+      unmap();
       return false;
     }
-    uint64_t start = position - position % page_size();
-    span = std::max(span, std::min(position - start + wanted, kMaxMapWindow));
-    uint64_t end = std::min(start + span, static_cast<uint64_t>(info.st_size));
-    void* map =
-        ::mmap(nullptr, static_cast<size_t>(end - start), PROT_READ,
-               MAP_SHARED | MAP_POPULATE, fd_, static_cast<off_t>(start));
+    const uint64_t now = static_cast<uint64_t>(info.st_size);
+    if (map_ != nullptr && position >= start_ && position < end_ &&
+        end_ <= now) {
+      ::madvise(map_, static_cast<size_t>(end_ - start_), MADV_DONTNEED);
+      return true;
+    }
+    unmap();
+    if (position >= now)
+      return false;
+    uint64_t start =
+        position < kMaxMapSpan ? 0 : position - position % page_size();
+    uint64_t end = std::min(start + kMaxMapSpan, now);
+    void* map = ::mmap(nullptr, static_cast<size_t>(end - start), PROT_READ,
+                       MAP_SHARED, fd_, static_cast<off_t>(start));
     if (map == MAP_FAILED)
       return false;
     map_ = map;
     start_ = start;
     end_ = end;
-    span_ = span;
     return true;
   }
 
@@ -110,7 +121,8 @@ class PosixInputFile final : public InputFile {
   int fd_;
   uint64_t size_;
   void* map_ = nullptr;
-  uint64_t start_ = 0, end_ = 0, span_ = 0;
+  uint64_t start_ = 0, end_ = 0;
+  uint64_t since_check_ = 0;  // bytes given out since the last check
 };
 
 // Sends `parts` with one writev, retried when a signal that does not stop
@@ -142,11 +154,7 @@ FileIdentity identity_of(const struct stat& info) {
 class PosixOutputFile final : public OutputFile {
  public:
   PosixOutputFile(int fd, std::string name, std::string temporary)
-      : fd_(fd), name_(std::move(name)), temporary_(std::move(temporary)) {
-    struct stat info;
-    if (::fstat(fd_, &info) == 0)
-      identity_ = identity_of(info);
-  }
+      : fd_(fd), name_(std::move(name)), temporary_(std::move(temporary)) {}
   ~PosixOutputFile() override { discard(); }
 
   bool write(const ConstBuffer* buffers, size_t count) override {
@@ -230,27 +238,36 @@ class PosixOutputFile final : public OutputFile {
       name_.clear();
       return true;
     }
-    remove_written();
+    // What the file system refused to keep is gone with its descriptor, so
+    // it cannot be told apart from a file another run has put under the
+    // name meanwhile; a failed close is rare enough to remove it anyway.
+    remove_written(nullptr);
     return false;
   }
 
   void discard() override {
-    if (fd_ >= 0)
-      ::close(fd_);
+    if (fd_ < 0)
+      return;
+    struct stat info;
+    bool known = ::fstat(fd_, &info) == 0;
+    ::close(fd_);
     fd_ = -1;
-    remove_written();
+    FileIdentity mine = known ? identity_of(info) : FileIdentity{};
+    remove_written(known ? &mine : nullptr);
   }
 
  private:
-  // Removes the file this one made, and only that: a file another run has
-  // put under the name meanwhile stays.
-  void remove_written() {
+  // Removes the file this one made, and where `mine` tells it apart, only
+  // that: a file another run has put under the name meanwhile stays.
+  void remove_written(const FileIdentity* mine) {
     if (!temporary_.empty()) {
       ::unlink(temporary_.c_str());
     } else if (!name_.empty()) {
       struct stat info;
-      if (::lstat(name_.c_str(), &info) == 0 && identity_of(info) == identity_)
+      if (::lstat(name_.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+          (mine == nullptr || identity_of(info) == *mine)) {
         ::unlink(name_.c_str());
+      }
     }
     temporary_.clear();
     name_.clear();
@@ -259,7 +276,6 @@ class PosixOutputFile final : public OutputFile {
   int fd_;
   std::string name_;       // empty once closed or discarded
   std::string temporary_;  // empty when written under its own name
-  FileIdentity identity_ = {};
 };
 
 const int kCreateFlags =

@@ -44,8 +44,12 @@ ExtractStatus write_sample(BankReader& bank, const SampleRecord& record,
                : abandon(file, file_system, ExtractStatus::write_failed);
   }
   const uint64_t total = kWavHeaderSize + uint64_t{record.data_length};
-  uint64_t written = file.append_from(whole_header, bank.file(),
-                                      record.data_position, record.data_length);
+  // Data the reader holds already goes out with the header in one write.
+  uint64_t written =
+      bank.holds_data(record)
+          ? 0
+          : file.append_from(whole_header, bank.file(), record.data_position,
+                             record.data_length);
   while (written < total) {
     if (file_system.interrupted())
       return abandon(file, file_system, ExtractStatus::interrupted);

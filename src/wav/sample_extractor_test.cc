@@ -102,6 +102,7 @@ TEST_F(SampleExtractorTest, LargeSampleMovesInPiecesOfOneMiB) {
 TEST_F(SampleExtractorTest, BufferCarriesOnWherePlatformCopyStops) {
   // The platform may copy the header and data file to file and stop
   // anywhere, inside the header too; the buffer then carries on from there.
+  // Data too large for the reader's window goes that way.
   const uint64_t mib = uint64_t{1} << 20;
   const struct {
     size_t data_length;
@@ -112,9 +113,10 @@ TEST_F(SampleExtractorTest, BufferCarriesOnWherePlatformCopyStops) {
       {3 * mib + 5, 44 + mib + 3, {mib, mib, 2}},
       {3 * mib + 5, 20, {24 + mib, mib, mib, 5}},
       {3 * mib + 5, 0, {44 + mib, mib, mib, 5}},
-      {100, 44, {100}},
-      {0, 10, {34}},
-      {0, UINT64_MAX, {}},
+      // What the reader holds already goes out with the header, at once.
+      {100, 44, {144}},
+      {0, 10, {44}},
+      {0, UINT64_MAX, {44}},
   };
   for (const auto& c : cases) {
     file_system_ = FakeFileSystem();
