@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -25,8 +26,10 @@ constexpr uint64_t kMaxMapSpan =
 // checked again and the pages copied so far are let go: that bounds both
 // the memory resident and how stale the size may be when a bank is cut
 // short while the tool runs.
-constexpr uint64_t kRecheckAfter = uint64_t{2} << 20;
+constexpr uint64_t kRecheckAfter = uint64_t{1} << 20;
 constexpr uint64_t kFaultAround = uint64_t{64} << 10;
+// A piece at least this large is mapped in before it is written.
+constexpr uint64_t kPopulateFrom = uint64_t{256} << 10;
 
 class PosixInputFile final : public InputFile {
  public:
@@ -70,8 +73,18 @@ class PosixInputFile final : public InputFile {
     uint64_t given = std::min({wanted, end_ - position, kRecheckAfter});
     // The kernel maps pages around the ones it reads in, up to 64 KiB.
     since_check_ += given + kFaultAround;
+    touched_from_ = std::min(touched_from_, position);
+    touched_to_ = std::max(touched_to_, position + given);
+    const char* bytes = static_cast<const char*>(map_) + (position - start_);
+    if (given >= kPopulateFrom) {
+      // Mapped in one call rather than page by page inside the write.
+      uint64_t from = position - position % page_size();
+      ::madvise(const_cast<char*>(bytes) - (position - from),
+                static_cast<size_t>(position + given - from),
+                MADV_POPULATE_READ);
+    }
     *size = static_cast<size_t>(given);
-    return static_cast<const char*>(map_) + (position - start_);
+    return bytes;
   }
 
  private:
@@ -93,7 +106,7 @@ class PosixInputFile final : public InputFile {
     const uint64_t now = static_cast<uint64_t>(info.st_size);
     if (map_ != nullptr && position >= start_ && position < end_ &&
         end_ <= now) {
-      ::madvise(map_, static_cast<size_t>(end_ - start_), MADV_DONTNEED);
+      let_go();
       return true;
     }
     unmap();
@@ -112,10 +125,27 @@ class PosixInputFile final : public InputFile {
     return true;
   }
 
+  // Lets go of the pages given out since the last check, and of those the
+  // kernel mapped around them.
+  void let_go() {
+    if (touched_from_ < touched_to_) {
+      uint64_t from = touched_from_ - std::min(touched_from_ - start_,
+                                               kFaultAround + page_size());
+      from -= from % page_size();
+      uint64_t to = std::min(end_, touched_to_ + kFaultAround);
+      ::madvise(static_cast<char*>(map_) + (from - start_),
+                static_cast<size_t>(to - from), MADV_DONTNEED);
+    }
+    touched_from_ = UINT64_MAX;
+    touched_to_ = 0;
+  }
+
   void unmap() {
     if (map_ != nullptr)
       ::munmap(map_, static_cast<size_t>(end_ - start_));
     map_ = nullptr;
+    touched_from_ = UINT64_MAX;
+    touched_to_ = 0;
   }
 
   int fd_;
@@ -123,6 +153,7 @@ class PosixInputFile final : public InputFile {
   void* map_ = nullptr;
   uint64_t start_ = 0, end_ = 0;
   uint64_t since_check_ = 0;  // bytes given out since the last check
+  uint64_t touched_from_ = UINT64_MAX, touched_to_ = 0;  // and where
 };
 
 // Sends `parts` with one writev, retried when a signal that does not stop
@@ -300,23 +331,32 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<OutputFile> create_output(const std::string& name) override {
-    // O_EXCL with O_NOFOLLOW never opens what is already there.
-    int fd = ::open(name.c_str(), kCreateFlags, 0666);
-    if (fd >= 0)
-      return std::make_unique<PosixOutputFile>(fd, name, "");
-    struct stat old;
-    if (errno != EEXIST || ::lstat(name.c_str(), &old) != 0 ||
-        S_ISDIR(old.st_mode) || is_open_bank(identity_of(old))) {
+    const std::string directory = name.substr(0, file_name_start(name));
+    if (!scanned_ || directory != scanned_directory_)
+      scan(directory);
+    if (scanned_empty_) {
+      // O_EXCL with O_NOFOLLOW never opens what is already there: a name
+      // another run has taken meanwhile is replaced as on a rerun.
+      int fd = ::open(name.c_str(), kCreateFlags, 0666);
+      if (fd >= 0)
+        return std::make_unique<PosixOutputFile>(fd, name, "");
+      struct stat old;
+      if (errno != EEXIST || ::lstat(name.c_str(), &old) != 0 ||
+          S_ISDIR(old.st_mode) || is_open_bank(identity_of(old))) {
+        return nullptr;
+      }
+    } else if (std::find(refused_.begin(), refused_.end(), name) !=
+               refused_.end()) {
       return nullptr;
     }
     // Beside it, under a name no sample bears: hidden, and unique to this
     // run and file.
     size_t base = file_name_start(name);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temporary = name.substr(0, base) + "." + name.substr(base) +
-                              "." + std::to_string(::getpid()) + "." +
-                              std::to_string(++temporaries_) + ".tmp";
-      fd = ::open(temporary.c_str(), kCreateFlags, 0666);
+      std::string temporary = directory + "." + name.substr(base) + "." +
+                              process_ + "." + std::to_string(++temporaries_) +
+                              ".tmp";
+      int fd = ::open(temporary.c_str(), kCreateFlags, 0666);
       if (fd >= 0)
         return std::make_unique<PosixOutputFile>(fd, name, temporary);
       if (errno != EEXIST)
@@ -330,6 +370,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool change_directory(const std::string& path) override {
+    scanned_ = false;
     return ::chdir(path.c_str()) == 0;
   }
 
@@ -340,8 +381,45 @@ class PosixFileSystem final : public FileSystem {
     return std::find(opened_.begin(), opened_.end(), file) != opened_.end();
   }
 
+  // Reads the folder the sample files go to once, in a few calls instead
+  // of two per file: whether it is empty (a first run, whose files are
+  // created under their names), and which names must never be replaced
+  // (a directory, the bank itself).
+  void scan(const std::string& directory) {
+    scanned_ = true;
+    scanned_directory_ = directory;
+    scanned_empty_ = true;
+    refused_.clear();
+    DIR* folder = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (folder == nullptr) {
+      return;  // each creation then finds out for itself
+    }
+    struct stat info;
+    const bool known = ::fstat(::dirfd(folder), &info) == 0;
+    const dev_t device = info.st_dev;
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..")
+        continue;
+      scanned_empty_ = false;
+      const std::string path = directory + name;
+      bool refuse = entry->d_type == DT_DIR ||
+                    (known && is_open_bank(FileIdentity{device, entry->d_ino}));
+      if (entry->d_type == DT_UNKNOWN && ::lstat(path.c_str(), &info) == 0)
+        refuse = S_ISDIR(info.st_mode) || is_open_bank(identity_of(info));
+      if (refuse)
+        refused_.push_back(path);
+    }
+    ::closedir(folder);
+  }
+
   std::vector<FileIdentity> opened_;  // every file open_input opened
+  const std::string process_ = std::to_string(::getpid());
   unsigned long temporaries_ = 0;
+  bool scanned_ = false;
+  std::string scanned_directory_;
+  bool scanned_empty_ = true;
+  std::vector<std::string> refused_;  // names there never to replace
 };
 
 }  // namespace
