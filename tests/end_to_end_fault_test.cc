@@ -24,13 +24,6 @@ class FaultTest : public ToolTest {
   RunResult run_with_fault(const std::string& fault, const std::string& bank) {
     return run({bank}, with_fault(fault));
   }
-  // The names of the first `count` samples.
-  static std::vector<std::string> names_to(uint32_t count) {
-    std::vector<std::string> names;
-    for (uint32_t i = 0; i < count; ++i)
-      names.push_back(sample_file_name(i));
-    return names;
-  }
 };
 
 // Three samples too large for the read-ahead of a reader that reads the
@@ -94,7 +87,7 @@ TEST_F(FaultTest, EachFailingCallGivesItsMessageAndKeepsEarlierFiles) {
     }
     // The failing sample leaves no file, half-written or temporary.
     if (c.status != 0) {
-      EXPECT_EQ(list_directory(path("data_bank")), names_to(c.complete))
+      EXPECT_EQ(list_directory(path("data_bank")), sample_names(c.complete))
           << c.fault;
     }
   }
@@ -136,12 +129,7 @@ TEST_F(FaultTest, SignalsEndTheRunCleanlyOnFirstRunAndRerun) {
   } signals[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
   for (const auto& s : signals) {
     for (bool rerun : {false, true}) {
-      std::filesystem::remove_all(path("data_bank"));
-      if (rerun) {
-        write("bank.sbk", old.build());
-        ASSERT_EQ(run({"bank.sbk"}).exit_status, 0);
-      }
-      write("bank.sbk", fresh.build());
+      prepare_bank(fresh, rerun ? &old : nullptr);
       // The second sample's first write (of two) is interrupted.
       RunOptions options = with_fault(std::string("writev:2:") + s.name);
       options.working_directory = dir_.path();
@@ -153,7 +141,7 @@ TEST_F(FaultTest, SignalsEndTheRunCleanlyOnFirstRunAndRerun) {
       EXPECT_EQ(result.out, kBanner + progress_to(1, 2)) << what;
       // The first sample is new; the second is the old file or none, and
       // nothing temporary is left.
-      EXPECT_EQ(list_directory(path("data_bank")), names_to(rerun ? 2 : 1))
+      EXPECT_EQ(list_directory(path("data_bank")), sample_names(rerun ? 2 : 1))
           << what;
       EXPECT_EQ(read_file(path("data_bank/sample0000.wav")), fresh.wav(0));
       if (rerun) {
@@ -171,12 +159,7 @@ TEST_F(FaultTest, FullDiskAndFileSizeLimitKeepTheOldFile) {
       "Error - can't write output file \"sample0001.wav\"!\n\n";
   for (bool size_limit : {false, true}) {
     for (bool rerun : {false, true}) {
-      std::filesystem::remove_all(path("data_bank"));
-      if (rerun) {
-        write("bank.sbk", old.build());
-        ASSERT_EQ(run({"bank.sbk"}).exit_status, 0);
-      }
-      write("bank.sbk", fresh.build());
+      prepare_bank(fresh, rerun ? &old : nullptr);
       // A disk that fills up during the second sample, or a limit of 1 MiB.
       RunOptions options = with_fault(size_limit ? "" : "writev:3+");
       if (size_limit)
@@ -186,7 +169,7 @@ TEST_F(FaultTest, FullDiskAndFileSizeLimitKeepTheOldFile) {
           std::string(size_limit ? "limit" : "full") + (rerun ? " rerun" : "");
       EXPECT_EQ(result.exit_status, 3) << what;
       EXPECT_EQ(after_banner(result), progress_to(1, 2) + cant_write) << what;
-      EXPECT_EQ(list_directory(path("data_bank")), names_to(rerun ? 2 : 1))
+      EXPECT_EQ(list_directory(path("data_bank")), sample_names(rerun ? 2 : 1))
           << what;
       if (rerun) {
         EXPECT_EQ(read_file(path("data_bank/sample0001.wav")), old.wav(1))
@@ -206,7 +189,7 @@ TEST_F(FaultTest, FailedRenameKeepsTheOldFile) {
   EXPECT_EQ(after_banner(result),
             progress_to(1, 2) +
                 "Error - can't write output file \"sample0001.wav\"!\n\n");
-  EXPECT_EQ(list_directory(path("data_bank")), names_to(2));
+  EXPECT_EQ(list_directory(path("data_bank")), sample_names(2));
   EXPECT_EQ(read_file(path("data_bank/sample0001.wav")), old.wav(1));
 }
 

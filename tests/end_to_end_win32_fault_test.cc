@@ -24,13 +24,6 @@ class Win32FaultTest : public ToolTest {
     EXPECT_TRUE(text_from_output(result.out, &result.out)) << fault;
     return result;
   }
-  // The names of the first `count` samples.
-  static std::vector<std::string> names_to(uint32_t count) {
-    std::vector<std::string> names;
-    for (uint32_t i = 0; i < count; ++i)
-      names.push_back(sample_file_name(i));
-    return names;
-  }
   // Three samples larger than the reader's read-ahead, filled with `fill`.
   static BankBuilder large_samples(unsigned char fill) {
     BankBuilder bank;
@@ -71,7 +64,7 @@ TEST_F(Win32FaultTest, EachFailingCallGivesItsMessageAndLeavesNoPartialFile) {
     EXPECT_EQ(result.exit_status, c.status) << c.fault;
     EXPECT_EQ(after_banner(result), progress_to(c.complete, 3) + c.message)
         << c.fault;
-    EXPECT_EQ(list_directory(path("data_bank")), names_to(c.complete))
+    EXPECT_EQ(list_directory(path("data_bank")), sample_names(c.complete))
         << c.fault;
     for (uint32_t i = 0; i < c.complete; ++i) {
       EXPECT_EQ(read_file(path("data_bank/" + sample_file_name(i))),
@@ -94,7 +87,7 @@ TEST_F(Win32FaultTest, RerunReplacesByRenamingAndKeepsALockedOldFile) {
   EXPECT_EQ(after_banner(result),
             progress_to(1, 3) +
                 "Error - can't write output file \"sample0001.wav\"!\n\n");
-  EXPECT_EQ(list_directory(path("data_bank")), names_to(3));
+  EXPECT_EQ(list_directory(path("data_bank")), sample_names(3));
   EXPECT_EQ(read_file(path("data_bank/sample0000.wav")), fresh.wav(0));
   EXPECT_EQ(read_file(path("data_bank/sample0001.wav")), old.wav(1));
 
@@ -109,7 +102,7 @@ TEST_F(Win32FaultTest, RerunReplacesByRenamingAndKeepsALockedOldFile) {
   EXPECT_EQ(after_banner(result),
             progress_to(2, 3) +
                 "Error - can't write output file \"sample0002.wav\"!\n\n");
-  EXPECT_EQ(list_directory(path("data_bank")), names_to(3));
+  EXPECT_EQ(list_directory(path("data_bank")), sample_names(3));
   EXPECT_EQ(read_file(path("data_bank/sample0001.wav")), fresh.wav(1));
   EXPECT_EQ(read_file(path("data_bank/sample0002.wav")), old.wav(2));
 
@@ -123,12 +116,7 @@ TEST_F(Win32FaultTest, CtrlCAndCtrlBreakEndTheRunCleanly) {
   const BankBuilder fresh = large_samples(0x22);
   for (const char* event : {"CTRL_C", "CTRL_BREAK"}) {
     for (bool rerun : {false, true}) {
-      std::filesystem::remove_all(path("data_bank"));
-      if (rerun) {
-        write("bank.sbk", old.build());
-        ASSERT_EQ(run({"bank.sbk"}).exit_status, 0);
-      }
-      write("bank.sbk", fresh.build());
+      prepare_bank(fresh, rerun ? &old : nullptr);
       // During the second sample's first write.
       RunResult result =
           run_with_fault(std::string("WriteFile:3:") + event, "bank.sbk");
@@ -137,7 +125,7 @@ TEST_F(Win32FaultTest, CtrlCAndCtrlBreakEndTheRunCleanly) {
       // writing out what was held back.
       EXPECT_EQ(static_cast<unsigned>(result.signal), 0xC000013Au) << what;
       EXPECT_EQ(result.out, kBanner + progress_to(1, 3)) << what;
-      EXPECT_EQ(list_directory(path("data_bank")), names_to(rerun ? 3 : 1))
+      EXPECT_EQ(list_directory(path("data_bank")), sample_names(rerun ? 3 : 1))
           << what;
       EXPECT_EQ(read_file(path("data_bank/sample0000.wav")), fresh.wav(0));
       if (rerun) {

@@ -37,10 +37,8 @@ void ToolTest::make_directory(const std::string& name) {
 
 void ToolTest::expect_samples(const std::string& directory,
                               const BankBuilder& bank) {
-  std::vector<std::string> names;
-  for (uint32_t i = 0; i < bank.size(); ++i) {
-    names.push_back(sample_file_name(i));
-  }
+  std::vector<std::string> names =
+      sample_names(static_cast<uint32_t>(bank.size()));
   ASSERT_EQ(list_directory(directory), names) << directory;
   for (uint32_t i = 0; i < bank.size(); ++i) {
     EXPECT_EQ(read_file(directory + "/" + names[i]), bank.wav(i)) << names[i];
@@ -61,6 +59,22 @@ BankBuilder ToolTest::two_samples() {
   BankBuilder bank;
   bank.add(pcm, Bytes(40, 0x41)).add(pcm, Bytes(40, 0x42));
   return bank;
+}
+
+void ToolTest::prepare_bank(const BankBuilder& fresh, const BankBuilder* old) {
+  std::filesystem::remove_all(native_path(path("data_bank")));
+  if (old != nullptr) {
+    write("bank.sbk", old->build());
+    ASSERT_EQ(run({"bank.sbk"}).exit_status, 0);
+  }
+  write("bank.sbk", fresh.build());
+}
+
+std::vector<std::string> ToolTest::sample_names(uint32_t count) {
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < count; ++i)
+    names.push_back(sample_file_name(i));
+  return names;
 }
 
 std::string ToolTest::progress(uint32_t done, uint32_t count) {

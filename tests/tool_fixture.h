@@ -42,6 +42,12 @@ class ToolTest : public ::testing::Test {
   static BankBuilder three_samples();
   static BankBuilder two_samples();
 
+  // Readies "bank.sbk" to hold `fresh`; on a rerun, after `old` has been
+  // unpacked into a fresh data_bank, whose files the run then replaces.
+  void prepare_bank(const BankBuilder& fresh, const BankBuilder* old);
+  // The names of the first `count` sample files.
+  static std::vector<std::string> sample_names(uint32_t count);
+
   static std::string progress(uint32_t done, uint32_t count);
   static std::string progress_to(uint32_t done, uint32_t count);
 
