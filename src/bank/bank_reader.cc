@@ -44,16 +44,9 @@ BankStatus BankReader::locate(Window& window, uint64_t position, size_t length,
     if (length > window.capacity)
       return read(position, buffer, length);
     // Every range asked for lies in the file, so the refill stays in it too.
-    // The records' window reads as far as the record at hand reaches, the
-    // table's no further than the table.
-    uint64_t wanted = window.capacity;
-    if (&window == &records_ && reach_.total >= length)
-      wanted = reach_.total;
-    if (&window == &table_)
-      wanted =
-          std::min(wanted, kHeaderSize + kEntrySize * sample_count_ - position);
-    window.filled =
-        static_cast<size_t>(std::min(wanted, file_.size() - position));
+    uint64_t wanted = window.refill >= length ? window.refill : window.capacity;
+    uint64_t end = std::min(window.limit, file_.size());
+    window.filled = static_cast<size_t>(std::min(wanted, end - position));
     window.start = position;
     if (read(position, window.bytes.get(), window.filled) != BankStatus::ok) {
       // The fault may lie beyond what is needed now (a bad sector under a
@@ -90,6 +83,7 @@ BankStatus BankReader::read_header() {
   uint64_t table_end = kHeaderSize + kEntrySize * sample_count_;
   if (table_end > file_.size())
     return BankStatus::invalid;
+  table_.limit = table_end;
   return BankStatus::ok;
 }
 
@@ -105,17 +99,18 @@ BankStatus BankReader::read_record(uint32_t index, SampleRecord* record) {
   }
   // The entry came through the table window unless its read failed there.
   const uint64_t entry_at = kHeaderSize + kEntrySize * index;
-  reach_ = Reach{0, 0};
+  Reach reach = {0, 0};
   if (entry_at >= table_.start &&
       entry_at + kEntrySize <= table_.start + table_.filled) {
     if (reaches_start_ != table_.start || reaches_filled_ != table_.filled)
       measure_reaches();
-    reach_ = reaches_[(entry_at - table_.start) / kEntrySize];
+    reach = reaches_[(entry_at - table_.start) / kEntrySize];
   }
+  records_.refill = reach.total;
   // A record the window holds only the beginning of is read again whole,
   // from its start, rather than its data in a read of its own.
   if (position < records_.start ||
-      position + reach_.own > records_.start + records_.filled) {
+      position + reach.own > records_.start + records_.filled) {
     records_.filled = 0;
   }
   unsigned char header[kRecordHeaderSize];
@@ -139,10 +134,7 @@ bool BankReader::holds_data(const SampleRecord& record) const {
 }
 
 void BankReader::measure_reaches() {
-  // The window may reach past the table's end, into the records.
-  const uint64_t first = (table_.start - kHeaderSize) / kEntrySize;
-  const size_t count = static_cast<size_t>(
-      std::min<uint64_t>(table_.filled / kEntrySize, sample_count_ - first));
+  const size_t count = table_.filled / kEntrySize;
   std::vector<uint32_t> positions(count);
   for (size_t k = 0; k < count; ++k)
     positions[k] = load_u32_le(table_.bytes.get() + kEntrySize * k);

@@ -75,6 +75,8 @@ class BankReader {
     size_t filled = 0;
     std::unique_ptr<unsigned char[]> bytes;
     size_t capacity = 0;
+    size_t refill = 0;            // how much a refill reads; 0: capacity
+    uint64_t limit = UINT64_MAX;  // where a refill stops at the latest
   };
 
   BankStatus read(uint64_t position, void* buffer, size_t length);
@@ -103,7 +105,6 @@ class BankReader {
   std::vector<Reach> reaches_;  // by entry of the table window
   uint64_t reaches_start_ = 0;  // the table window they were measured on
   size_t reaches_filled_ = 0;
-  Reach reach_ = {0, 0};  // the record at hand's
 };
 
 #endif  // VONTRALE_BANK_BANK_READER_H_

@@ -30,13 +30,17 @@ struct FileIdentity {
   }
 };
 
-bool identity_of(HANDLE handle, FileIdentity* identity) {
+// The identity of the open `handle`, and whether it is a directory.
+bool identity_of(HANDLE handle, FileIdentity* identity,
+                 bool* directory = nullptr) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info))
     return false;
   identity->volume = info.dwVolumeSerialNumber;
   identity->high = info.nFileIndexHigh;
   identity->low = info.nFileIndexLow;
+  if (directory != nullptr)
+    *directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return true;
 }
 
@@ -50,15 +54,8 @@ bool look_at(const std::wstring& path, FileIdentity* identity,
       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  bool known = GetFileInformationByHandle(handle, &info) != 0;
+  bool known = identity_of(handle, identity, directory);
   CloseHandle(handle);
-  if (known) {
-    identity->volume = info.dwVolumeSerialNumber;
-    identity->high = info.nFileIndexHigh;
-    identity->low = info.nFileIndexLow;
-    *directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  }
   return known;
 }
 
@@ -102,9 +99,7 @@ class Win32OutputFile final : public OutputFile {
   Win32OutputFile(HANDLE handle, std::wstring path, std::wstring temporary)
       : handle_(handle),
         path_(std::move(path)),
-        temporary_(std::move(temporary)) {
-    identity_of(handle_, &identity_);
-  }
+        temporary_(std::move(temporary)) {}
   ~Win32OutputFile() override { discard(); }
 
   bool write(const ConstBuffer* buffers, size_t count) override {
@@ -136,27 +131,33 @@ class Win32OutputFile final : public OutputFile {
       path_.clear();
       return true;
     }
-    remove_written();
+    // What the file system refused to keep is gone with its handle, so it
+    // cannot be told apart from a file another run has put under the name
+    // meanwhile; a failed close is rare enough to remove it anyway.
+    remove_written(nullptr);
     return false;
   }
 
   void discard() override {
-    if (handle_ != INVALID_HANDLE_VALUE)
-      win32::close_handle(handle_);
+    if (handle_ == INVALID_HANDLE_VALUE)
+      return;
+    FileIdentity mine;
+    bool known = identity_of(handle_, &mine);
+    win32::close_handle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
-    remove_written();
+    remove_written(known ? &mine : nullptr);
   }
 
  private:
-  // Removes the file this one made, and only that: a file another run has
-  // put under the name meanwhile stays.
-  void remove_written() {
+  // Removes the file this one made, and where `mine` tells it apart, only
+  // that: a file another run has put under the name meanwhile stays.
+  void remove_written(const FileIdentity* mine) {
     FileIdentity there;
     bool directory = false;
     if (!temporary_.empty()) {
       win32::delete_file(temporary_.c_str());
     } else if (!path_.empty() && look_at(path_, &there, &directory) &&
-               there == identity_) {
+               !directory && (mine == nullptr || there == *mine)) {
       win32::delete_file(path_.c_str());
     }
     temporary_.clear();
@@ -166,7 +167,6 @@ class Win32OutputFile final : public OutputFile {
   HANDLE handle_;
   std::wstring path_;       // empty once closed or discarded
   std::wstring temporary_;  // empty when written under its own name
-  FileIdentity identity_;
 };
 
 bool name_exists(DWORD error) {
