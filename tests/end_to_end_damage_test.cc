@@ -47,6 +47,36 @@ TEST_F(Damage, SampleThatDoesNotFitStopsTheRunBeforeItsFileIsMade) {
   }
 }
 
+TEST_F(Damage, LongBankStoppedMidwayKeepsOnlyTheFilesBeforeTheFault) {
+  // Files are made ahead of the one being written: those past the damaged
+  // record must not be left behind, on a first run or a rerun.
+  BankBuilder bank;
+  for (uint32_t i = 0; i < 400; ++i)
+    bank.add(kPcm, Bytes(4 * (i % 7), static_cast<unsigned char>(i)));
+  Bytes bytes = bank.build();
+  put_u32_le(bytes, 8 + 4 * 250, static_cast<uint32_t>(bytes.size()));
+  for (bool rerun : {false, true}) {
+    std::filesystem::remove_all(path("data_bank"));
+    if (rerun) {
+      std::filesystem::create_directory(path("data_bank"));
+      write("data_bank/sample0399.wav", Bytes(5, 0x55));
+    }
+    write("bank.sbk", bytes);
+    RunResult result = run({"bank.sbk"});
+    EXPECT_EQ(result.exit_status, 2) << rerun;
+    EXPECT_EQ(after_banner(result),
+              progress_to(250, 400) +
+                  "Error - invalid file format, sample 250 runs past the end "
+                  "of the file!\n\n")
+        << rerun;
+    std::vector<std::string> expected = sample_names(250);
+    if (rerun)
+      expected.push_back("sample0399.wav");
+    EXPECT_EQ(list_directory(path("data_bank")), expected) << rerun;
+    EXPECT_EQ(read_file(path("data_bank/sample0249.wav")), bank.wav(249));
+  }
+}
+
 TEST_F(Damage, RunningAgainReplacesEveryFileAndWritesThroughNothing) {
   write("other", {'m', 'i', 'n', 'e'});
   BankBuilder first;

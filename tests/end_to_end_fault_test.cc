@@ -121,8 +121,14 @@ BankBuilder small_and_large(unsigned char fill) {
 }
 
 TEST_F(FaultTest, SignalsEndTheRunCleanlyOnFirstRunAndRerun) {
-  const BankBuilder old = small_and_large(0x11);
-  const BankBuilder fresh = small_and_large(0x22);
+  // A third sample, whose file a first run makes ahead of need.
+  const auto three_samples = [](unsigned char fill) {
+    BankBuilder bank = small_and_large(fill);
+    bank.add(pcm_format(1, 8000, 8), Bytes(10, fill));
+    return bank;
+  };
+  const BankBuilder old = three_samples(0x11);
+  const BankBuilder fresh = three_samples(0x22);
   const struct {
     const char* name;
     int number;
@@ -138,10 +144,10 @@ TEST_F(FaultTest, SignalsEndTheRunCleanlyOnFirstRunAndRerun) {
       // Ended by the signal itself, after writing out what it held back.
       EXPECT_EQ(result.signal, s.number) << what;
       EXPECT_EQ(result.exit_status, -1) << what;
-      EXPECT_EQ(result.out, kBanner + progress_to(1, 2)) << what;
-      // The first sample is new; the second is the old file or none, and
-      // nothing temporary is left.
-      EXPECT_EQ(list_directory(path("data_bank")), sample_names(rerun ? 2 : 1))
+      EXPECT_EQ(result.out, kBanner + progress_to(1, 3)) << what;
+      // The first sample is new; the others are the old files or none, and
+      // nothing temporary or made ahead is left.
+      EXPECT_EQ(list_directory(path("data_bank")), sample_names(rerun ? 3 : 1))
           << what;
       EXPECT_EQ(read_file(path("data_bank/sample0000.wav")), fresh.wav(0));
       if (rerun) {

@@ -16,7 +16,10 @@ int run_tool(const std::vector<std::string>& arguments) {
       wait_for_enter();
     }
   }  // standard output is written out here, interrupted or not
-  if (status == kExitInterrupted || file_system->interrupted())
+  const bool interrupted =
+      status == kExitInterrupted || file_system->interrupted();
+  file_system.reset();  // what it made ahead and never used goes
+  if (interrupted)
     end_by_interruption();
   return status;
 }

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/files_ahead.h"
 #include "platform/interruption.h"
 
 namespace {
@@ -314,6 +316,8 @@ const int kCreateFlags =
 
 class PosixFileSystem final : public FileSystem {
  public:
+  ~PosixFileSystem() override { drop_ahead(); }
+
   std::unique_ptr<InputFile> open_input(const std::string& path) override {
     // Non-blocking, so that opening a FIFO cannot hang; it has no effect on
     // the regular files that are kept.
@@ -332,6 +336,12 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<OutputFile> create_output(const std::string& name) override {
     const std::string directory = name.substr(0, file_name_start(name));
+    if (ahead_) {
+      int fd = ahead_->take(name);
+      if (fd >= 0)
+        return std::make_unique<PosixOutputFile>(fd, name, "");
+      drop_ahead();
+    }
     if (!scanned_ || directory != scanned_directory_)
       scan(directory);
     if (scanned_empty_) {
@@ -369,7 +379,30 @@ class PosixFileSystem final : public FileSystem {
     return ::mkdir(name.c_str(), 0777) == 0 || errno == EEXIST;
   }
 
+  // A first run's files are created ahead, on a thread of its own, while
+  // the ones before them are written. The thread never takes the requests
+  // to stop, which must interrupt this thread's writes.
+  void expect_outputs(uint32_t count,
+                      std::function<std::string(uint32_t)> name_of) override {
+    drop_ahead();
+    scan("");
+    if (!scanned_empty_ || count < 2)
+      return;
+    sigset_t stops, old;
+    sigemptyset(&stops);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+      sigaddset(&stops, signal_number);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &old);
+    ahead_ = std::make_unique<FilesAhead>(
+        count, std::move(name_of), [](const std::string& name) {
+          return stop_requested() ? -1
+                                  : ::open(name.c_str(), kCreateFlags, 0666);
+        });
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+
   bool change_directory(const std::string& path) override {
+    drop_ahead();
     scanned_ = false;
     return ::chdir(path.c_str()) == 0;
   }
@@ -413,6 +446,15 @@ class PosixFileSystem final : public FileSystem {
     ::closedir(folder);
   }
 
+  // Removes the files made ahead that were never taken.
+  void drop_ahead() {
+    if (!ahead_)
+      return;
+    for (FilesAhead::Made& made : ahead_->stop())
+      PosixOutputFile(made.handle, made.name, "").discard();
+    ahead_.reset();
+  }
+
   std::vector<FileIdentity> opened_;  // every file open_input opened
   const std::string process_ = std::to_string(::getpid());
   unsigned long temporaries_ = 0;
@@ -420,6 +462,7 @@ class PosixFileSystem final : public FileSystem {
   std::string scanned_directory_;
   bool scanned_empty_ = true;
   std::vector<std::string> refused_;  // names there never to replace
+  std::unique_ptr<FilesAhead> ahead_;
 };
 
 }  // namespace

@@ -100,3 +100,60 @@ TEST_F(PosixAppendTest, StopsWhereABankCutShortNowEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string numbered(uint32_t index) {
+  return "s" + std::to_string(index);
+}
+
+// Writes `name` in the current directory through `fs`, a few bytes.
+void make(FileSystem& fs, const std::string& name) {
+  std::unique_ptr<OutputFile> file = fs.create_output(name);
+  ASSERT_TRUE(file) << name;
+  const ConstBuffer bytes = {name.data(), name.size()};
+  ASSERT_TRUE(file->write(&bytes, 1));
+  ASSERT_TRUE(file->close());
+}
+
+TEST(PosixFilesAhead, OnlyTheFilesClaimedAreLeft) {
+  // A first run's files are made ahead; whatever ends the run, be it the
+  // file system going, a change of directory or a name out of order, the
+  // ones not claimed go again, and a rerun's old files stay as they were.
+  enum class End { destroyed, directory_changed, name_out_of_order };
+  for (End end :
+       {End::destroyed, End::directory_changed, End::name_out_of_order}) {
+    for (bool rerun : {false, true}) {
+      TempDir dir;
+      if (rerun) {
+        ASSERT_TRUE(write_file(dir / "s9", Bytes(3, 0x99)));
+      }
+      const std::filesystem::path started = std::filesystem::current_path();
+      std::unique_ptr<FileSystem> fs = make_native_file_system();
+      ASSERT_TRUE(fs->change_directory(dir.path()));
+      fs->expect_outputs(1000, numbered);
+      make(*fs, "s0");
+      make(*fs, "s1");
+      if (end == End::name_out_of_order)
+        make(*fs, "s5");
+      if (end == End::directory_changed) {
+        ASSERT_TRUE(fs->change_directory(started.string()));
+      }
+      fs.reset();
+      std::filesystem::current_path(started);
+      std::vector<std::string> expected = {"s0", "s1"};
+      if (end == End::name_out_of_order)
+        expected.push_back("s5");
+      if (rerun)
+        expected.push_back("s9");
+      EXPECT_EQ(list_directory(dir.path()), expected)
+          << static_cast<int>(end) << rerun;
+      EXPECT_EQ(read_file(dir / "s1"), Bytes({'s', '1'}));
+      if (rerun) {
+        EXPECT_EQ(read_file(dir / "s9"), Bytes(3, 0x99));
+      }
+    }
+  }
+}
+
+}  // namespace
