@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "tool_fixture.h"
+#include "wav/wav_header.h"
 
 namespace {
 
@@ -48,8 +49,9 @@ TEST_F(Damage, SampleThatDoesNotFitStopsTheRunBeforeItsFileIsMade) {
 }
 
 TEST_F(Damage, LongBankStoppedMidwayKeepsOnlyTheFilesBeforeTheFault) {
-  // Files are made ahead of the one being written: those past the damaged
-  // record must not be left behind, on a first run or a rerun.
+  // Files are made ahead of the one being written, and the old files a
+  // rerun replaces are removed while the next ones are written: none may be
+  // left behind, on a first run or a rerun.
   BankBuilder bank;
   for (uint32_t i = 0; i < 400; ++i)
     bank.add(kPcm, Bytes(4 * (i % 7), static_cast<unsigned char>(i)));
@@ -59,7 +61,8 @@ TEST_F(Damage, LongBankStoppedMidwayKeepsOnlyTheFilesBeforeTheFault) {
     std::filesystem::remove_all(path("data_bank"));
     if (rerun) {
       std::filesystem::create_directory(path("data_bank"));
-      write("data_bank/sample0399.wav", Bytes(5, 0x55));
+      for (const std::string& name : sample_names(400))
+        write("data_bank/" + name, Bytes(5, 0x55));
     }
     write("bank.sbk", bytes);
     RunResult result = run({"bank.sbk"});
@@ -69,11 +72,19 @@ TEST_F(Damage, LongBankStoppedMidwayKeepsOnlyTheFilesBeforeTheFault) {
                   "Error - invalid file format, sample 250 runs past the end "
                   "of the file!\n\n")
         << rerun;
-    std::vector<std::string> expected = sample_names(250);
-    if (rerun)
-      expected.push_back("sample0399.wav");
-    EXPECT_EQ(list_directory(path("data_bank")), expected) << rerun;
-    EXPECT_EQ(read_file(path("data_bank/sample0249.wav")), bank.wav(249));
+    // No file made ahead, and no old file replaced, is left under a
+    // name of its own; those past the fault are the old ones.
+    EXPECT_EQ(list_directory(path("data_bank")),
+              sample_names(rerun ? 400 : 250))
+        << rerun;
+    for (uint32_t i : {0u, 249u})
+      EXPECT_EQ(read_file(path("data_bank/" + sample_file_name(i))),
+                bank.wav(i));
+    if (rerun) {
+      for (uint32_t i : {250u, 399u})
+        EXPECT_EQ(read_file(path("data_bank/" + sample_file_name(i))),
+                  Bytes(5, 0x55));
+    }
   }
 }
 

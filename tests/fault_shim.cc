@@ -3,10 +3,10 @@
 // named in the environment as VONTRALE_FAULT=<fault>[,<fault>...], each
 // <call>:<n>[+][:short|:INT|:TERM|:HUP]: the n-th call (counted from 1),
 // or with "+" the n-th and every later one, of pread, mmap, write, writev,
-// close or rename on the tool's files: reads and mappings of files open for
-// reading, writes and closes of files open for writing, so that standard
-// output and the runtime's own files never count. A fault fails the call
-// with EIO (ENOSPC for a write, ENOMEM for a mapping), or with ":short"
+// close or rename (renameat2 too) on the tool's files: reads and mappings of
+// files open for reading, writes and closes of files open for writing, so that
+// standard output and the runtime's own files never count. A fault fails the
+// call with EIO (ENOSPC for a write, ENOMEM for a mapping), or with ":short"
 // lets a write take only half of what it was given. With a signal's name,
 // the call goes through and the process then receives that signal from
 // inside it, as from a user's Ctrl-C, a kill or a closed terminal.
@@ -200,14 +200,28 @@ int close(int fd) {
   return result;
 }
 
+// A rename and an exchange of names count as one kind of call.
+long renames = 0;
+
 int rename(const char* from, const char* to) {
-  static long count = 0;
   static auto real = next<int (*)(const char*, const char*)>("rename");
-  if (strikes("rename", &count) != nullptr) {
+  if (strikes("rename", &renames) != nullptr) {
     errno = EIO;
     return -1;
   }
   return real(from, to);
+}
+
+int renameat2(int from_directory, const char* from, int to_directory,
+              const char* to, unsigned int flags) {
+  static auto real =
+      next<int (*)(int, const char*, int, const char*, unsigned int)>(
+          "renameat2");
+  if (strikes("rename", &renames) != nullptr) {
+    errno = EIO;
+    return -1;
+  }
+  return real(from_directory, from, to_directory, to, flags);
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -16,6 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/files_ahead.h"
 #include "platform/interruption.h"
+#include "platform/removal_thread.h"
 
 namespace {
 
@@ -186,8 +188,13 @@ FileIdentity identity_of(const struct stat& info) {
 // beside an old file, which closing renames it over.
 class PosixOutputFile final : public OutputFile {
  public:
-  PosixOutputFile(int fd, std::string name, std::string temporary)
-      : fd_(fd), name_(std::move(name)), temporary_(std::move(temporary)) {}
+  // The old file it replaces is removed by `removal`, or at once.
+  PosixOutputFile(int fd, std::string name, std::string temporary,
+                  RemovalThread* removal = nullptr)
+      : fd_(fd),
+        name_(std::move(name)),
+        temporary_(std::move(temporary)),
+        removal_(removal) {}
   ~PosixOutputFile() override { discard(); }
 
   bool write(const ConstBuffer* buffers, size_t count) override {
@@ -265,8 +272,7 @@ class PosixOutputFile final : public OutputFile {
     fd_ = -1;
     // Linux releases the descriptor even when close is interrupted.
     bool written = result == 0 || errno == EINTR;
-    if (written && (temporary_.empty() ||
-                    ::rename(temporary_.c_str(), name_.c_str()) == 0)) {
+    if (written && (temporary_.empty() || replace())) {
       temporary_.clear();
       name_.clear();
       return true;
@@ -276,6 +282,29 @@ class PosixOutputFile final : public OutputFile {
     // name meanwhile; a failed close is rare enough to remove it anyway.
     remove_written(nullptr);
     return false;
+  }
+
+  // Puts the new file under its name in one step, the old one under the
+  // temporary name, then removes the old one. A rename over the old file
+  // would do the same, but on ext4 it also starts writing the new file out
+  // at once, and removes the old one before it returns, which costs more
+  // than everything else the tool does for a sample. Where names cannot be
+  // exchanged (an old file gone meanwhile, a file system without the
+  // exchange), a rename does it.
+  bool replace() {
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, name_.c_str(),
+                    RENAME_EXCHANGE) != 0) {
+      const bool unsupported = errno == ENOENT || errno == EINVAL ||
+                               errno == ENOSYS || errno == EOPNOTSUPP;
+      return unsupported && ::rename(temporary_.c_str(), name_.c_str()) == 0;
+    }
+    // Until it is removed, the old file stays, hidden, under the temporary
+    // name; the new one is in place either way.
+    if (removal_ != nullptr)
+      removal_->remove(std::move(temporary_));
+    else
+      ::unlink(temporary_.c_str());
+    return true;
   }
 
   void discard() override {
@@ -309,14 +338,34 @@ class PosixOutputFile final : public OutputFile {
   int fd_;
   std::string name_;       // empty once closed or discarded
   std::string temporary_;  // empty when written under its own name
+  RemovalThread* removal_;
 };
+
+// Makes an object that runs a thread of its own. The thread never takes
+// the requests to stop: they must interrupt this thread's writes.
+template <typename T, typename... Arguments>
+std::unique_ptr<T> on_quiet_thread(Arguments&&... arguments) {
+  sigset_t stops, old;
+  sigemptyset(&stops);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    sigaddset(&stops, signal_number);
+  ::pthread_sigmask(SIG_BLOCK, &stops, &old);
+  auto made = std::make_unique<T>(std::forward<Arguments>(arguments)...);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return made;
+}
 
 const int kCreateFlags =
     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 
 class PosixFileSystem final : public FileSystem {
  public:
-  ~PosixFileSystem() override { drop_ahead(); }
+  // Everything made ahead and not used is removed, and every old file
+  // replaced, before the file system goes.
+  ~PosixFileSystem() override {
+    drop_ahead();
+    removal_.reset();
+  }
 
   std::unique_ptr<InputFile> open_input(const std::string& path) override {
     // Non-blocking, so that opening a FIFO cannot hang; it has no effect on
@@ -336,14 +385,20 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<OutputFile> create_output(const std::string& name) override {
     const std::string directory = name.substr(0, file_name_start(name));
-    if (ahead_) {
-      int fd = ahead_->take(name);
-      if (fd >= 0)
-        return std::make_unique<PosixOutputFile>(fd, name, "");
-      drop_ahead();
-    }
     if (!scanned_ || directory != scanned_directory_)
       scan(directory);
+    if (!scanned_empty_ &&
+        std::find(refused_.begin(), refused_.end(), name) != refused_.end()) {
+      return nullptr;
+    }
+    if (ahead_) {
+      FilesAhead::Made made;
+      if (ahead_->take(name, &made)) {
+        return std::make_unique<PosixOutputFile>(made.handle, name,
+                                                 made.temporary, removal());
+      }
+      drop_ahead();
+    }
     if (scanned_empty_) {
       // O_EXCL with O_NOFOLLOW never opens what is already there: a name
       // another run has taken meanwhile is replaced as on a rerun.
@@ -355,50 +410,37 @@ class PosixFileSystem final : public FileSystem {
           S_ISDIR(old.st_mode) || is_open_bank(identity_of(old))) {
         return nullptr;
       }
-    } else if (std::find(refused_.begin(), refused_.end(), name) !=
-               refused_.end()) {
-      return nullptr;
     }
-    // Beside it, under a name no sample bears: hidden, and unique to this
-    // run and file.
-    size_t base = file_name_start(name);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temporary = directory + "." + name.substr(base) + "." +
-                              process_ + "." + std::to_string(++temporaries_) +
-                              ".tmp";
-      int fd = ::open(temporary.c_str(), kCreateFlags, 0666);
-      if (fd >= 0)
-        return std::make_unique<PosixOutputFile>(fd, name, temporary);
-      if (errno != EEXIST)
-        return nullptr;
-    }
-    return nullptr;
+    std::string temporary;
+    int fd = create_beside(name, &temporary);
+    return fd >= 0 ? std::make_unique<PosixOutputFile>(fd, name, temporary,
+                                                       removal())
+                   : nullptr;
   }
 
   bool make_directory(const std::string& name) override {
     return ::mkdir(name.c_str(), 0777) == 0 || errno == EEXIST;
   }
 
-  // A first run's files are created ahead, on a thread of its own, while
-  // the ones before them are written. The thread never takes the requests
-  // to stop, which must interrupt this thread's writes.
+  // The files are created ahead, on a thread of its own, while the ones
+  // before them are written: under their names into an empty directory,
+  // beside them on a rerun. The thread never takes the requests to stop,
+  // which must interrupt this thread's writes.
   void expect_outputs(uint32_t count,
                       std::function<std::string(uint32_t)> name_of) override {
     drop_ahead();
     scan("");
-    if (!scanned_empty_ || count < 2)
+    if (count < 2)
       return;
-    sigset_t stops, old;
-    sigemptyset(&stops);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-      sigaddset(&stops, signal_number);
-    ::pthread_sigmask(SIG_BLOCK, &stops, &old);
-    ahead_ = std::make_unique<FilesAhead>(
-        count, std::move(name_of), [](const std::string& name) {
-          return stop_requested() ? -1
-                                  : ::open(name.c_str(), kCreateFlags, 0666);
+    const bool empty = scanned_empty_;
+    ahead_ = on_quiet_thread<FilesAhead>(
+        count, std::move(name_of),
+        [this, empty](const std::string& name, std::string* temporary) {
+          if (stop_requested())
+            return -1;
+          return empty ? ::open(name.c_str(), kCreateFlags, 0666)
+                       : create_beside(name, temporary);
         });
-    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
 
   bool change_directory(const std::string& path) override {
@@ -446,12 +488,34 @@ class PosixFileSystem final : public FileSystem {
     ::closedir(folder);
   }
 
+  // Creates a file to stand in for `name` until it is closed: beside it,
+  // under a name no sample bears, hidden and unique to this run and file.
+  int create_beside(const std::string& name, std::string* temporary) {
+    const size_t base = file_name_start(name);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      *temporary = name.substr(0, base) + "." + name.substr(base) + "." +
+                   process_ + "." + std::to_string(++temporaries_) + ".tmp";
+      int fd = ::open(temporary->c_str(), kCreateFlags, 0666);
+      if (fd >= 0 || errno != EEXIST)
+        return fd;
+    }
+    return -1;
+  }
+
+  RemovalThread* removal() {
+    if (!removal_) {
+      removal_ = on_quiet_thread<RemovalThread>(
+          [](const std::string& path) { ::unlink(path.c_str()); });
+    }
+    return removal_.get();
+  }
+
   // Removes the files made ahead that were never taken.
   void drop_ahead() {
     if (!ahead_)
       return;
     for (FilesAhead::Made& made : ahead_->stop())
-      PosixOutputFile(made.handle, made.name, "").discard();
+      PosixOutputFile(made.handle, made.name, made.temporary).discard();
     ahead_.reset();
   }
 
@@ -463,6 +527,7 @@ class PosixFileSystem final : public FileSystem {
   bool scanned_empty_ = true;
   std::vector<std::string> refused_;  // names there never to replace
   std::unique_ptr<FilesAhead> ahead_;
+  std::unique_ptr<RemovalThread> removal_;  // the old files replaced
 };
 
 }  // namespace

@@ -37,8 +37,9 @@ void FilesAhead::make_all() {
       if (stopping_)
         break;
     }
-    Made made{-1, name_of_(index)};
-    made.handle = create_(made.name);
+    Made made;
+    made.name = name_of_(index);
+    made.handle = create_(made.name, &made.temporary);
     const bool failed = made.handle < 0;
     bool wake;
     {
@@ -58,7 +59,7 @@ void FilesAhead::make_all() {
   changed_.notify_all();
 }
 
-int FilesAhead::take(const std::string& name) {
+bool FilesAhead::take(const std::string& name, Made* made) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (made_ == taken_ && !finished_) {
     taker_waits_ = true;
@@ -67,17 +68,18 @@ int FilesAhead::take(const std::string& name) {
     taker_waits_ = false;
   }
   if (made_ == taken_)
-    return -1;
+    return false;
   Made& next = ring_[taken_ % kAhead];
   if (next.name != name || next.handle < 0)
-    return -1;
+    return false;
   ++taken_;
   const bool wake = maker_waits_ && made_ - taken_ <= kWakeMaker;
-  const int handle = std::exchange(next.handle, -1);
+  *made = std::move(next);
+  next.handle = -1;
   lock.unlock();
   if (wake)
     changed_.notify_all();
-  return handle;
+  return true;
 }
 
 std::vector<FilesAhead::Made> FilesAhead::stop() {

@@ -19,11 +19,14 @@
 class FilesAhead {
  public:
   struct Made {
-    int handle;  // what `create` returned; negative when it failed
+    int handle = -1;  // what `create` returned; negative when it failed
     std::string name;
+    std::string temporary;  // where `create` made it, if not under `name`
   };
-  // Creates a file; a negative result means it failed.
-  using Create = std::function<int(const std::string& name)>;
+  // Creates the file `name`, or one to stand in for it under the name it
+  // sets in *temporary; a negative result means it failed.
+  using Create =
+      std::function<int(const std::string& name, std::string* temporary)>;
   using NameOf = std::function<std::string(uint32_t index)>;
 
   FilesAhead(uint32_t count, NameOf name_of, Create create);
@@ -31,10 +34,9 @@ class FilesAhead {
   FilesAhead(const FilesAhead&) = delete;
   FilesAhead& operator=(const FilesAhead&) = delete;
 
-  // The next file, made ahead, when `name` is the next name and its
-  // creation succeeded; otherwise a negative handle, and nothing more is
-  // made ahead.
-  int take(const std::string& name);
+  // Takes the next file, made ahead, when `name` is the next name and its
+  // creation succeeded; otherwise false, and nothing more is made ahead.
+  bool take(const std::string& name, Made* made);
   // Stops the thread; returns the files it made that were never taken.
   std::vector<Made> stop();
 
