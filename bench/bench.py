@@ -228,17 +228,24 @@ def compare(ours, theirs, pairs, check):
 
     `ours` and `theirs` each set up a run, time it and return the Run and
     the folder it worked in. Every run starts alike: the output of the run
-    before it has been deleted and the disk synced. Only the warm-up pair
-    and a last pair, neither of them counted, keep the tool's files until
-    the yardstick has run, for `check` to compare the two.
+    before it has been deleted and the disk synced. Which of the two goes
+    first alternates from pair to pair, so that neither gains by its place.
+    Only the warm-up pair and a last pair, neither of them counted, keep
+    the tool's files until the yardstick has run, for `check` to compare
+    the two.
     """
     wall, cpu, peak = [], [], 0
     for pair in range(pairs + 2):
         checked = pair == 0 or pair == pairs + 1
-        mine, where = ours()
-        if not checked:
-            clean(work_of(where))
-        yours, _ = theirs()
+        if checked or pair % 2 == 1:
+            mine, where = ours()
+            if not checked:
+                clean(work_of(where))
+            yours, _ = theirs()
+        else:
+            yours, there = theirs()
+            clean(work_of(there))
+            mine, where = ours()
         if checked and check is not None:
             check(where)
         clean(work_of(where))
@@ -311,8 +318,10 @@ def main():
         "--scratch", default="",
         help="where the runs happen, on copies of the inputs (default: "
         "the work folder itself)")
-    parser.add_argument("--only", help="one case alone, to look into it")
+    parser.add_argument("--only", help="some cases alone, to look into "
+                        "them: names joined by commas")
     args = parser.parse_args()
+    only = args.only.split(",") if args.only else []
     if not os.access(GNU_TIME, os.X_OK):
         sys.exit("the benchmark needs GNU time: apt-get install time")
     if shutil.which("strace") is None:
@@ -433,13 +442,13 @@ def main():
     calls = {}
     latency = None
     for name, case in cases.items():
-        if args.only and name != args.only:
+        if only and name not in only:
             continue
         print("measuring %s ..." % name, flush=True)
         found = case()
         if found is not None:
             calls[name] = found
-    if not args.only or args.only == "pipe":
+    if not only or "pipe" in only:
         latency = pipe_latency(tool, work, "inorder.sbk")
     clean(work)
     if args.scratch:
@@ -467,7 +476,7 @@ def main():
     ]
     met = True
     for (label, yardstick, measure, result, target, ok), key in zip(
-            rows, [k for k in cases if not args.only or k == args.only]):
+            rows, [k for k in cases if not only or k in only]):
         value = result[0] if measure == "wall" else result[1]
         ranges = result[3] if measure == "wall" else result[4]
         calls_text = "%.3f" % calls[key] if key in calls else ""
