@@ -93,6 +93,33 @@ TEST_F(FaultTest, EachFailingCallGivesItsMessageAndKeepsEarlierFiles) {
   }
 }
 
+TEST_F(FaultTest, NoThreadToSpareStillGivesEveryFile) {
+  // Files are made ahead, and replaced ones removed, on threads beside the
+  // main one; where the system refuses some or all of them, the main thread
+  // does that work itself.
+  BankBuilder old, fresh;
+  for (uint32_t i = 0; i < 300; ++i) {
+    old.add(pcm_format(1, 8000, 8), Bytes(i % 5, 0x11));
+    fresh.add(pcm_format(1, 8000, 8), Bytes(i % 7, 0x22));
+  }
+  for (const char* fault : {"pthread_create:1+", "pthread_create:2+"}) {
+    for (bool rerun : {false, true}) {
+      prepare_bank(fresh, rerun ? &old : nullptr);
+      RunResult result = run_with_fault(fault, "bank.sbk");
+      const std::string what = std::string(fault) + (rerun ? " rerun" : "");
+      EXPECT_EQ(result.exit_status, 0) << what;
+      EXPECT_EQ(after_banner(result),
+                progress_to(300, 300) + "\n\nAll done.\n\n")
+          << what;
+      EXPECT_EQ(list_directory(path("data_bank")), sample_names(300)) << what;
+      for (uint32_t i : {0u, 123u, 299u})
+        EXPECT_EQ(read_file(path("data_bank/" + sample_file_name(i))),
+                  fresh.wav(i))
+            << what << " " << i;
+    }
+  }
+}
+
 TEST_F(FaultTest, LargeSampleSurvivesAFailingOrShortWriteOfItsMapping) {
   // A sample is written from a mapping of the bank, a window at a time; a
   // write there that fails or falls short hands the rest to the buffer.

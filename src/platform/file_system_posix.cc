@@ -1,7 +1,6 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/mman.h>
@@ -14,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/background_removal.h"
 #include "platform/file_system.h"
 #include "platform/files_ahead.h"
 #include "platform/interruption.h"
-#include "platform/removal_thread.h"
 
 namespace {
 
@@ -190,7 +189,7 @@ class PosixOutputFile final : public OutputFile {
  public:
   // The old file it replaces is removed by `removal`, or at once.
   PosixOutputFile(int fd, std::string name, std::string temporary,
-                  RemovalThread* removal = nullptr)
+                  BackgroundRemoval* removal = nullptr)
       : fd_(fd),
         name_(std::move(name)),
         temporary_(std::move(temporary)),
@@ -338,22 +337,8 @@ class PosixOutputFile final : public OutputFile {
   int fd_;
   std::string name_;       // empty once closed or discarded
   std::string temporary_;  // empty when written under its own name
-  RemovalThread* removal_;
+  BackgroundRemoval* removal_;
 };
-
-// Makes an object that runs a thread of its own. The thread never takes
-// the requests to stop: they must interrupt this thread's writes.
-template <typename T, typename... Arguments>
-std::unique_ptr<T> on_quiet_thread(Arguments&&... arguments) {
-  sigset_t stops, old;
-  sigemptyset(&stops);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-    sigaddset(&stops, signal_number);
-  ::pthread_sigmask(SIG_BLOCK, &stops, &old);
-  auto made = std::make_unique<T>(std::forward<Arguments>(arguments)...);
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return made;
-}
 
 const int kCreateFlags =
     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
@@ -424,8 +409,7 @@ class PosixFileSystem final : public FileSystem {
 
   // The files are created ahead, on a thread of its own, while the ones
   // before them are written: under their names into an empty directory,
-  // beside them on a rerun. The thread never takes the requests to stop,
-  // which must interrupt this thread's writes.
+  // beside them on a rerun.
   void expect_outputs(uint32_t count,
                       std::function<std::string(uint32_t)> name_of) override {
     drop_ahead();
@@ -433,7 +417,7 @@ class PosixFileSystem final : public FileSystem {
     if (count < 2)
       return;
     const bool empty = scanned_empty_;
-    ahead_ = on_quiet_thread<FilesAhead>(
+    ahead_ = std::make_unique<FilesAhead>(
         count, std::move(name_of),
         [this, empty](const std::string& name, std::string* temporary) {
           if (stop_requested())
@@ -502,9 +486,9 @@ class PosixFileSystem final : public FileSystem {
     return -1;
   }
 
-  RemovalThread* removal() {
+  BackgroundRemoval* removal() {
     if (!removal_) {
-      removal_ = on_quiet_thread<RemovalThread>(
+      removal_ = std::make_unique<BackgroundRemoval>(
           [](const std::string& path) { ::unlink(path.c_str()); });
     }
     return removal_.get();
@@ -527,7 +511,7 @@ class PosixFileSystem final : public FileSystem {
   bool scanned_empty_ = true;
   std::vector<std::string> refused_;  // names there never to replace
   std::unique_ptr<FilesAhead> ahead_;
-  std::unique_ptr<RemovalThread> removal_;  // the old files replaced
+  std::unique_ptr<BackgroundRemoval> removal_;  // the old files replaced
 };
 
 }  // namespace

@@ -17,8 +17,10 @@ FilesAhead::FilesAhead(uint32_t count, NameOf name_of, Create create)
     : count_(count),
       name_of_(std::move(name_of)),
       create_(std::move(create)),
-      ring_(kAhead),
-      maker_([this] { make_all(); }) {}
+      ring_(kAhead) {
+  if (!maker_.start([this] { make_all(); }))
+    finished_ = true;  // nothing is made ahead
+}
 
 FilesAhead::~FilesAhead() {
   stop();
@@ -88,8 +90,7 @@ std::vector<FilesAhead::Made> FilesAhead::stop() {
     stopping_ = true;
     changed_.notify_all();
   }
-  if (maker_.joinable())
-    maker_.join();
+  maker_.join();
   std::vector<Made> left;
   for (; taken_ < made_; ++taken_) {
     Made& made = ring_[taken_ % kAhead];

@@ -6,16 +6,18 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/quiet_thread.h"
 
 // Creates a run's files ahead of need, in their order, on a thread of its
 // own: creating a file costs a search of its directory and an inode, about
 // as much as writing a small sample into it, so on a machine with two cores
 // the two overlap. Files are taken in the same order; a failed creation
 // stops the thread, and the caller then creates that file itself, to find
-// out why. At most kAhead files wait to be taken; the destructor hands back
-// those never taken, for the caller to remove.
+// out why, as it does when no thread can be started. At most kAhead files
+// wait to be taken; stop() hands back those never taken, for the caller to
+// remove.
 class FilesAhead {
  public:
   struct Made {
@@ -56,7 +58,7 @@ class FilesAhead {
   bool stopping_ = false;
   bool finished_ = false;  // the thread makes no more
   bool maker_waits_ = false, taker_waits_ = false;
-  std::thread maker_;
+  QuietThread maker_;
 };
 
 #endif  // VONTRALE_PLATFORM_FILES_AHEAD_H_

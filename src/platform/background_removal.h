@@ -1,27 +1,28 @@
-#ifndef VONTRALE_PLATFORM_REMOVAL_THREAD_H_
-#define VONTRALE_PLATFORM_REMOVAL_THREAD_H_
+#ifndef VONTRALE_PLATFORM_BACKGROUND_REMOVAL_H_
+#define VONTRALE_PLATFORM_BACKGROUND_REMOVAL_H_
 
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/quiet_thread.h"
 
 // Removes files on threads of their own, several at once. On a disk that
 // discards the blocks of a removed file, a removal waits for the device,
 // longer than writing a small file takes: the files replaced on a rerun are
 // removed while the next ones are written. At most kQueued wait; the
 // destructor removes them all before it returns.
-class RemovalThread {
+class BackgroundRemoval {
  public:
   using Remove = std::function<void(const std::string& path)>;
 
-  explicit RemovalThread(Remove remove);
-  ~RemovalThread();
-  RemovalThread(const RemovalThread&) = delete;
-  RemovalThread& operator=(const RemovalThread&) = delete;
+  explicit BackgroundRemoval(Remove remove);
+  ~BackgroundRemoval();
+  BackgroundRemoval(const BackgroundRemoval&) = delete;
+  BackgroundRemoval& operator=(const BackgroundRemoval&) = delete;
 
   void remove(std::string path);
 
@@ -39,7 +40,8 @@ class RemovalThread {
   bool stopping_ = false;
   size_t removers_waiting_ = 0;
   bool giver_waits_ = false;
-  std::vector<std::thread> removers_;
+  QuietThread removers_[kRemovers];
+  size_t started_ = 0;  // removers running
 };
 
-#endif  // VONTRALE_PLATFORM_REMOVAL_THREAD_H_
+#endif  // VONTRALE_PLATFORM_BACKGROUND_REMOVAL_H_

@@ -1,4 +1,4 @@
-#include "platform/removal_thread.h"
+#include "platform/background_removal.h"
 
 #include <algorithm>
 #include <utility>
@@ -11,22 +11,27 @@ constexpr size_t kBatch = 8;
 
 }  // namespace
 
-RemovalThread::RemovalThread(Remove remove) : remove_(std::move(remove)) {
-  for (size_t i = 0; i < kRemovers; ++i)
-    removers_.emplace_back([this] { remove_all(); });
+BackgroundRemoval::BackgroundRemoval(Remove remove)
+    : remove_(std::move(remove)) {
+  for (QuietThread& remover : removers_)
+    started_ += remover.start([this] { remove_all(); }) ? 1 : 0;
 }
 
-RemovalThread::~RemovalThread() {
+BackgroundRemoval::~BackgroundRemoval() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
-  for (std::thread& remover : removers_)
+  for (QuietThread& remover : removers_)
     remover.join();
 }
 
-void RemovalThread::remove(std::string path) {
+void BackgroundRemoval::remove(std::string path) {
+  if (started_ == 0) {
+    remove_(path);
+    return;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   if (queued_.size() >= kQueued) {
     giver_waits_ = true;
@@ -40,7 +45,7 @@ void RemovalThread::remove(std::string path) {
     changed_.notify_one();
 }
 
-void RemovalThread::remove_all() {
+void BackgroundRemoval::remove_all() {
   std::vector<std::string> batch;
   for (;;) {
     {

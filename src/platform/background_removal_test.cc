@@ -1,4 +1,4 @@
-#include "platform/removal_thread.h"
+#include "platform/background_removal.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 
 namespace {
 
-TEST(RemovalThread, EverythingGivenIsRemovedOnceBeforeItGoes) {
+TEST(BackgroundRemoval, EverythingGivenIsRemovedOnceBeforeItGoes) {
   // More than can wait at once, each removal slow enough that the giver
   // has to wait for room, and none removed twice.
-  for (size_t count : {size_t{0}, size_t{1}, RemovalThread::kQueued * 3}) {
+  for (size_t count : {size_t{0}, size_t{1}, BackgroundRemoval::kQueued * 3}) {
     std::mutex mutex;
     std::multiset<std::string> removed;
     {
-      RemovalThread removal([&](const std::string& path) {
+      BackgroundRemoval removal([&](const std::string& path) {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
         std::lock_guard<std::mutex> lock(mutex);
         removed.insert(path);
