@@ -262,6 +262,18 @@ def work_of(where):
     return os.path.dirname(where)
 
 
+def read_in_alike(paths):
+    """Drops each file from the page cache and reads it back in whole, so
+    that the tool's input and the yardstick's start alike. How a file was
+    last read in decides how large the pieces of its page cache are, and
+    so what copying from it costs, more than the reader itself does."""
+    for path in paths:
+        with open(path, "rb") as source:
+            os.posix_fadvise(source.fileno(), 0, 0, os.POSIX_FADV_DONTNEED)
+            while source.read(1 << 20):
+                pass
+
+
 def system_calls_per_sample(tool, work, bank, count):
     where = fresh(work, "strace-run")
     os.link(os.path.join(work, bank), os.path.join(where, bank))
@@ -417,6 +429,8 @@ def main():
 
     def large_case(bank, label):
         def case():
+            read_in_alike(os.path.join(work, name)
+                          for name in (bank, "large.wav"))
             result = compare(tool_run(bank), cp_run, args.pairs,
                              check_large(bank))
             rows.append((label, "`cp`", "CPU", result, 1.0,
