@@ -262,6 +262,15 @@ def work_of(where):
     return os.path.dirname(where)
 
 
+def warm(path):
+    """Reads a run's input through before it is timed: the machine drops
+    parts of the page cache now and then, and a run that had to read its
+    input from the disk would say more about that than about the tool."""
+    with open(path, "rb") as source:
+        while source.read(1 << 20):
+            pass
+
+
 def read_in_alike(paths):
     """Drops each file from the page cache and reads it back in whole, so
     that the tool's input and the yardstick's start alike. How a file was
@@ -296,6 +305,7 @@ def pipe_latency(tool, work, bank, runs=3):
     for _ in range(runs):
         where = fresh(work, "pipe-run")
         os.link(os.path.join(work, bank), os.path.join(where, bank))
+        warm(os.path.join(work, bank))
         folder = os.path.join(where, "data_" + bank[:-4])
         child = subprocess.Popen([tool, bank], cwd=where,
                                  stdout=subprocess.PIPE)
@@ -355,6 +365,7 @@ def main():
             if not keep:
                 where = fresh(work, "tool-run")
                 os.link(os.path.join(work, bank), os.path.join(where, bank))
+            warm(os.path.join(work, bank))
             return timed([tool, bank], where, stdout), where
         return run
 
@@ -363,8 +374,9 @@ def main():
             where = os.path.join(work, "tar-run")
             if not keep:
                 where = fresh(work, "tar-run")
-            return timed(["tar", "-xf", os.path.join(work, name + ".tar")],
-                         where), where
+            archive = os.path.join(work, name + ".tar")
+            warm(archive)
+            return timed(["tar", "-xf", archive], where), where
         return run
 
     def rerun(prepare, timed_run):
@@ -378,6 +390,7 @@ def main():
 
     def cp_run():
         where = fresh(work, "cp-run")
+        warm(os.path.join(work, "large.wav"))
         return timed(["cp", os.path.join(work, "large.wav"), "copy.wav"],
                      where), where
 

@@ -108,7 +108,7 @@ TEST_F(PosixEndToEnd, FileSizeLimitIsAFailedWriteNotAKill) {
 
 TEST_F(PosixEndToEnd, TerminalGetsProgressInFewWritesButNeverLate) {
   // Traced with strace: the banner goes out before the bank is opened, the
-  // progress line before a long sample's file is made, and the hundreds of
+  // progress line before a long sample is written, and the hundreds of
   // progress lines in a few writes, not one each; the terminal shows the
   // same bytes as ever.
   ASSERT_EQ(system("strace -V >/dev/null 2>&1"), 0) << "strace is needed";
@@ -128,7 +128,7 @@ TEST_F(PosixEndToEnd, TerminalGetsProgressInFewWritesButNeverLate) {
                       "-s",
                       "100",
                       "-e",
-                      "trace=openat,open,write"};
+                      "trace=openat,open,write,writev"};
   RunResult result = run({"bank.sbk"}, options);
   EXPECT_EQ(result.exit_status, 0);
   // The terminal turns each line feed into CR LF.
@@ -141,9 +141,11 @@ TEST_F(PosixEndToEnd, TerminalGetsProgressInFewWritesButNeverLate) {
   size_t banner = trace.find("write(1, \"Vontrale audio files");
   size_t opened = trace.find("\"bank.sbk\"");
   size_t line = trace.find("write(1, \"progress: 1 of 502 files extracted");
-  size_t long_sample = trace.find("\"sample0001.wav\"");
+  // Only the long sample's data holds a dozen bytes of 2 in a row.
+  size_t long_sample = trace.find("\\2\\2\\2\\2\\2\\2\\2\\2\\2\\2\\2\\2");
   ASSERT_NE(banner, std::string::npos) << trace;
   ASSERT_NE(line, std::string::npos) << trace;
+  ASSERT_NE(long_sample, std::string::npos) << trace;
   EXPECT_LT(banner, opened) << trace;
   EXPECT_LT(line, long_sample) << trace;
   size_t writes = 0;
@@ -151,7 +153,7 @@ TEST_F(PosixEndToEnd, TerminalGetsProgressInFewWritesButNeverLate) {
        at = trace.find("write(1, ", at + 1)) {
     ++writes;
   }
-  // One every 50 ms at most, however slow the traced run.
+  // One every 40 ms at most, however slow the traced run.
   EXPECT_LT(writes, 50u) << trace;
 }
 

@@ -10,8 +10,9 @@ namespace {
 // system call every hundred progress lines.
 char redirected_buffer[64 * 1024];
 
-// How long output may wait behind the work it reports.
-constexpr std::chrono::milliseconds kMaxHold(50);
+// How long output may wait behind the work it reports: with the time a
+// reader takes to wake, well under the 50 ms a user would notice.
+constexpr std::chrono::milliseconds kMaxHold(40);
 
 }  // namespace
 
