@@ -107,10 +107,10 @@ TEST_F(PosixEndToEnd, FileSizeLimitIsAFailedWriteNotAKill) {
 }
 
 TEST_F(PosixEndToEnd, TerminalGetsProgressInFewWritesButNeverLate) {
-  // Traced with strace: the banner goes out before the bank is opened, the
-  // progress line before a long sample is written, and the hundreds of
-  // progress lines in a few writes, not one each; the terminal shows the
-  // same bytes as ever.
+  // Traced with strace, every thread: the banner goes out before the bank
+  // is opened, the progress line before a long sample is written, and the
+  // hundreds of progress lines in a few writes, not one each; the terminal
+  // shows the same bytes as ever.
   ASSERT_EQ(system("strace -V >/dev/null 2>&1"), 0) << "strace is needed";
   BankBuilder bank;
   bank.add(kPcm, Bytes(10, 1)).add(kPcm, Bytes(kLongCopy, 2));
@@ -123,6 +123,7 @@ TEST_F(PosixEndToEnd, TerminalGetsProgressInFewWritesButNeverLate) {
   options.launcher = {"env",
                       "ASAN_OPTIONS=detect_leaks=0",
                       "strace",
+                      "-f",
                       "-o",
                       path("trace"),
                       "-s",

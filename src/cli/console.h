@@ -25,9 +25,12 @@ class StandardOutput final : public Console {
   StandardOutput();
   ~StandardOutput() override;
   void print(const std::string& text) override;
+  // Sends out what is held and waits until it is out.
   void flush() override;
 
  private:
+  void send();
+
   OutputKind kind_;
   std::string held_;  // for a terminal, written by write_to_terminal
   bool holding_ = false;

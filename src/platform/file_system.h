@@ -117,7 +117,11 @@ enum class OutputKind {
   other,     // a pipe, a device: another program may read it as it comes
 };
 OutputKind standard_output_kind();
+// Sends text to the terminal; it may still be on its way when this
+// returns, behind what was sent before.
 void write_to_terminal(const std::string& text);
+// Waits until all the text sent has reached the terminal.
+void finish_terminal_output();
 
 // The console a run was started in, as far as it matters to a window that
 // closes when the tool ends.
