@@ -120,16 +120,11 @@ TEST_F(PosixEndToEnd, TerminalGetsProgressInFewWritesButNeverLate) {
   RunOptions options;
   options.output_to_terminal = true;
   // LeakSanitizer, in a sanitized build, cannot run under ptrace.
-  options.launcher = {"env",
-                      "ASAN_OPTIONS=detect_leaks=0",
-                      "strace",
-                      "-f",
-                      "-o",
-                      path("trace"),
-                      "-s",
-                      "100",
-                      "-e",
-                      "trace=openat,open,write,writev"};
+  options.launcher = {"env",    "ASAN_OPTIONS=detect_leaks=0",
+                      "strace", "-f",
+                      "-o",     path("trace"),
+                      "-s",     "100",
+                      "-e",     "trace=openat,open,write,writev"};
   RunResult result = run({"bank.sbk"}, options);
   EXPECT_EQ(result.exit_status, 0);
   // The terminal turns each line feed into CR LF.
