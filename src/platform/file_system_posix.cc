@@ -428,7 +428,9 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool change_directory(const std::string& path) override {
+    // Their names are relative to the directory being left.
     drop_ahead();
+    removal_.reset();
     scanned_ = false;
     return ::chdir(path.c_str()) == 0;
   }

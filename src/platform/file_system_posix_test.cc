@@ -117,16 +117,19 @@ void make(FileSystem& fs, const std::string& name) {
 }
 
 TEST(PosixFilesAhead, OnlyTheFilesClaimedAreLeft) {
-  // A first run's files are made ahead; whatever ends the run, be it the
-  // file system going, a change of directory or a name out of order, the
-  // ones not claimed go again, and a rerun's old files stay as they were.
+  // A first run's files are made ahead, and a rerun's stand-ins; whatever
+  // ends the run, be it the file system going, a change of directory or a
+  // name out of order, the ones not claimed go again, the old files that
+  // were replaced are removed from the right directory, and the others stay
+  // as they were.
   enum class End { destroyed, directory_changed, name_out_of_order };
   for (End end :
        {End::destroyed, End::directory_changed, End::name_out_of_order}) {
     for (bool rerun : {false, true}) {
       TempDir dir;
       if (rerun) {
-        ASSERT_TRUE(write_file(dir / "s9", Bytes(3, 0x99)));
+        for (const char* name : {"s0", "s1", "s9"})
+          ASSERT_TRUE(write_file(dir / name, Bytes(3, 0x99)));
       }
       const std::filesystem::path started = std::filesystem::current_path();
       std::unique_ptr<FileSystem> fs = make_native_file_system();
