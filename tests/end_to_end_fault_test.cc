@@ -174,13 +174,8 @@ TEST_F(FaultTest, SignalsEndTheRunCleanlyOnFirstRunAndRerun) {
       EXPECT_EQ(result.out, kBanner + progress_to(1, 3)) << what;
       // The first sample is new; the others are the old files or none, and
       // nothing temporary or made ahead is left.
-      EXPECT_EQ(list_directory(path("data_bank")), sample_names(rerun ? 3 : 1))
-          << what;
+      expect_stopped_at(1, 3, rerun ? &old : nullptr, what);
       EXPECT_EQ(read_file(path("data_bank/sample0000.wav")), fresh.wav(0));
-      if (rerun) {
-        EXPECT_EQ(read_file(path("data_bank/sample0001.wav")), old.wav(1))
-            << what;
-      }
     }
   }
 }
@@ -202,12 +197,7 @@ TEST_F(FaultTest, FullDiskAndFileSizeLimitKeepTheOldFile) {
           std::string(size_limit ? "limit" : "full") + (rerun ? " rerun" : "");
       EXPECT_EQ(result.exit_status, 3) << what;
       EXPECT_EQ(after_banner(result), progress_to(1, 2) + cant_write) << what;
-      EXPECT_EQ(list_directory(path("data_bank")), sample_names(rerun ? 2 : 1))
-          << what;
-      if (rerun) {
-        EXPECT_EQ(read_file(path("data_bank/sample0001.wav")), old.wav(1))
-            << what;
-      }
+      expect_stopped_at(1, 2, rerun ? &old : nullptr, what);
     }
   }
 }
@@ -222,8 +212,7 @@ TEST_F(FaultTest, FailedRenameKeepsTheOldFile) {
   EXPECT_EQ(after_banner(result),
             progress_to(1, 2) +
                 "Error - can't write output file \"sample0001.wav\"!\n\n");
-  EXPECT_EQ(list_directory(path("data_bank")), sample_names(2));
-  EXPECT_EQ(read_file(path("data_bank/sample0001.wav")), old.wav(1));
+  expect_stopped_at(1, 2, &old, "rename");
 }
 
 }  // namespace

@@ -87,9 +87,8 @@ TEST_F(Win32FaultTest, RerunReplacesByRenamingAndKeepsALockedOldFile) {
   EXPECT_EQ(after_banner(result),
             progress_to(1, 3) +
                 "Error - can't write output file \"sample0001.wav\"!\n\n");
-  EXPECT_EQ(list_directory(path("data_bank")), sample_names(3));
+  expect_stopped_at(1, 3, &old, "failed rename");
   EXPECT_EQ(read_file(path("data_bank/sample0000.wav")), fresh.wav(0));
-  EXPECT_EQ(read_file(path("data_bank/sample0001.wav")), old.wav(1));
 
   HANDLE held = CreateFileW(
       native_path(path("data_bank/sample0002.wav")).wstring().c_str(),
@@ -102,9 +101,8 @@ TEST_F(Win32FaultTest, RerunReplacesByRenamingAndKeepsALockedOldFile) {
   EXPECT_EQ(after_banner(result),
             progress_to(2, 3) +
                 "Error - can't write output file \"sample0002.wav\"!\n\n");
-  EXPECT_EQ(list_directory(path("data_bank")), sample_names(3));
+  expect_stopped_at(2, 3, &old, "held old file");
   EXPECT_EQ(read_file(path("data_bank/sample0001.wav")), fresh.wav(1));
-  EXPECT_EQ(read_file(path("data_bank/sample0002.wav")), old.wav(2));
 
   // Once it is free, the rerun replaces it.
   ASSERT_EQ(run({"bank.sbk"}).exit_status, 0);
@@ -125,13 +123,8 @@ TEST_F(Win32FaultTest, CtrlCAndCtrlBreakEndTheRunCleanly) {
       // writing out what was held back.
       EXPECT_EQ(static_cast<unsigned>(result.signal), 0xC000013Au) << what;
       EXPECT_EQ(result.out, kBanner + progress_to(1, 3)) << what;
-      EXPECT_EQ(list_directory(path("data_bank")), sample_names(rerun ? 3 : 1))
-          << what;
+      expect_stopped_at(1, 3, rerun ? &old : nullptr, what);
       EXPECT_EQ(read_file(path("data_bank/sample0000.wav")), fresh.wav(0));
-      if (rerun) {
-        EXPECT_EQ(read_file(path("data_bank/sample0001.wav")), old.wav(1))
-            << what;
-      }
     }
   }
 }

@@ -45,6 +45,19 @@ void ToolTest::expect_samples(const std::string& directory,
   }
 }
 
+void ToolTest::expect_stopped_at(uint32_t index, uint32_t count,
+                                 const BankBuilder* old,
+                                 const std::string& what) {
+  EXPECT_EQ(list_directory(path("data_bank")),
+            sample_names(old != nullptr ? count : index))
+      << what;
+  if (old != nullptr) {
+    EXPECT_EQ(read_file(path("data_bank/" + sample_file_name(index))),
+              old->wav(index))
+        << what;
+  }
+}
+
 BankBuilder ToolTest::three_samples() {
   const Bytes pcm = pcm_format(1, 8000, 8);
   const Bytes other = {0x55, 0,    2, 0, 0x44, 0xac, 0,  0,

@@ -45,6 +45,11 @@ class ToolTest : public ::testing::Test {
   // Readies "bank.sbk" to hold `fresh`; on a rerun, after `old` has been
   // unpacked into a fresh data_bank, whose files the run then replaces.
   void prepare_bank(const BankBuilder& fresh, const BankBuilder* old);
+  // After a run of "bank.sbk" stopped at sample `index`: data_bank holds the
+  // files of the samples before it and, on a rerun, the old files of the
+  // rest of the `count` samples, sample `index`'s among them, unchanged.
+  void expect_stopped_at(uint32_t index, uint32_t count, const BankBuilder* old,
+                         const std::string& what);
   // The names of the first `count` sample files.
   static std::vector<std::string> sample_names(uint32_t count);
 

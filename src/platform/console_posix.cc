@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "platform/background_writer.h"
 #include "platform/file_system.h"
 #include "platform/interruption.h"

@@ -347,10 +347,7 @@ class PosixFileSystem final : public FileSystem {
  public:
   // Everything made ahead and not used is removed, and every old file
   // replaced, before the file system goes.
-  ~PosixFileSystem() override {
-    drop_ahead();
-    removal_.reset();
-  }
+  ~PosixFileSystem() override { settle(); }
 
   std::unique_ptr<InputFile> open_input(const std::string& path) override {
     // Non-blocking, so that opening a FIFO cannot hang; it has no effect on
@@ -378,10 +375,8 @@ class PosixFileSystem final : public FileSystem {
     }
     if (ahead_) {
       FilesAhead::Made made;
-      if (ahead_->take(name, &made)) {
-        return std::make_unique<PosixOutputFile>(made.handle, name,
-                                                 made.temporary, removal());
-      }
+      if (ahead_->take(name, &made))
+        return output(made.handle, name, made.temporary);
       drop_ahead();
     }
     if (scanned_empty_) {
@@ -389,7 +384,7 @@ class PosixFileSystem final : public FileSystem {
       // another run has taken meanwhile is replaced as on a rerun.
       int fd = ::open(name.c_str(), kCreateFlags, 0666);
       if (fd >= 0)
-        return std::make_unique<PosixOutputFile>(fd, name, "");
+        return output(fd, name, "");
       struct stat old;
       if (errno != EEXIST || ::lstat(name.c_str(), &old) != 0 ||
           S_ISDIR(old.st_mode) || is_open_bank(identity_of(old))) {
@@ -398,9 +393,7 @@ class PosixFileSystem final : public FileSystem {
     }
     std::string temporary;
     int fd = create_beside(name, &temporary);
-    return fd >= 0 ? std::make_unique<PosixOutputFile>(fd, name, temporary,
-                                                       removal())
-                   : nullptr;
+    return fd >= 0 ? output(fd, name, temporary) : nullptr;
   }
 
   bool make_directory(const std::string& name) override {
@@ -428,9 +421,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool change_directory(const std::string& path) override {
-    // Their names are relative to the directory being left.
-    drop_ahead();
-    removal_.reset();
+    settle();  // the names it holds are relative to the directory left
     scanned_ = false;
     return ::chdir(path.c_str()) == 0;
   }
@@ -488,12 +479,22 @@ class PosixFileSystem final : public FileSystem {
     return -1;
   }
 
-  BackgroundRemoval* removal() {
-    if (!removal_) {
+  // A file written beside an old one removes the old one through the
+  // removal threads, started with the first such file: a first run has none.
+  std::unique_ptr<OutputFile> output(int fd, const std::string& name,
+                                     const std::string& temporary) {
+    if (!temporary.empty() && !removal_) {
       removal_ = std::make_unique<BackgroundRemoval>(
           [](const std::string& path) { ::unlink(path.c_str()); });
     }
-    return removal_.get();
+    return std::make_unique<PosixOutputFile>(
+        fd, name, temporary, temporary.empty() ? nullptr : removal_.get());
+  }
+
+  // Removes what was made ahead and not used, and every old file replaced.
+  void settle() {
+    drop_ahead();
+    removal_.reset();
   }
 
   // Removes the files made ahead that were never taken.
