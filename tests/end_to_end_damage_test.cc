@@ -49,9 +49,8 @@ TEST_F(Damage, SampleThatDoesNotFitStopsTheRunBeforeItsFileIsMade) {
 }
 
 TEST_F(Damage, LongBankStoppedMidwayKeepsOnlyTheFilesBeforeTheFault) {
-  // Files are made ahead of the one being written, and the old files a
-  // rerun replaces are removed while the next ones are written: none may be
-  // left behind, on a first run or a rerun.
+  // A damaged record far into the bank ends the run: no file past it is
+  // made, and no temporary left, on a first run or a rerun.
   BankBuilder bank;
   for (uint32_t i = 0; i < 400; ++i)
     bank.add(kPcm, Bytes(4 * (i % 7), static_cast<unsigned char>(i)));
@@ -72,8 +71,8 @@ TEST_F(Damage, LongBankStoppedMidwayKeepsOnlyTheFilesBeforeTheFault) {
                   "Error - invalid file format, sample 250 runs past the end "
                   "of the file!\n\n")
         << rerun;
-    // No file made ahead, and no old file replaced, is left under a
-    // name of its own; those past the fault are the old ones.
+    // No temporary is left under a name of its own; the files past the
+    // fault are the old ones.
     EXPECT_EQ(list_directory(path("data_bank")),
               sample_names(rerun ? 400 : 250))
         << rerun;

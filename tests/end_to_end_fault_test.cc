@@ -93,33 +93,6 @@ TEST_F(FaultTest, EachFailingCallGivesItsMessageAndKeepsEarlierFiles) {
   }
 }
 
-TEST_F(FaultTest, NoThreadToSpareStillGivesEveryFile) {
-  // Files are made ahead, and replaced ones removed, on threads beside the
-  // main one; where the system refuses some or all of them, the main thread
-  // does that work itself.
-  BankBuilder old, fresh;
-  for (uint32_t i = 0; i < 300; ++i) {
-    old.add(pcm_format(1, 8000, 8), Bytes(i % 5, 0x11));
-    fresh.add(pcm_format(1, 8000, 8), Bytes(i % 7, 0x22));
-  }
-  for (const char* fault : {"pthread_create:1+", "pthread_create:2+"}) {
-    for (bool rerun : {false, true}) {
-      prepare_bank(fresh, rerun ? &old : nullptr);
-      RunResult result = run_with_fault(fault, "bank.sbk");
-      const std::string what = std::string(fault) + (rerun ? " rerun" : "");
-      EXPECT_EQ(result.exit_status, 0) << what;
-      EXPECT_EQ(after_banner(result),
-                progress_to(300, 300) + "\n\nAll done.\n\n")
-          << what;
-      EXPECT_EQ(list_directory(path("data_bank")), sample_names(300)) << what;
-      for (uint32_t i : {0u, 123u, 299u})
-        EXPECT_EQ(read_file(path("data_bank/" + sample_file_name(i))),
-                  fresh.wav(i))
-            << what << " " << i;
-    }
-  }
-}
-
 TEST_F(FaultTest, LargeSampleSurvivesAFailingOrShortWriteOfItsMapping) {
   // A sample is written from a mapping of the bank, a window at a time; a
   // write there that fails or falls short hands the rest to the buffer.
@@ -148,7 +121,7 @@ BankBuilder small_and_large(unsigned char fill) {
 }
 
 TEST_F(FaultTest, SignalsEndTheRunCleanlyOnFirstRunAndRerun) {
-  // A third sample, whose file a first run makes ahead of need.
+  // A third sample, which the run never reaches.
   const auto three_samples = [](unsigned char fill) {
     BankBuilder bank = small_and_large(fill);
     bank.add(pcm_format(1, 8000, 8), Bytes(10, fill));
@@ -173,7 +146,7 @@ TEST_F(FaultTest, SignalsEndTheRunCleanlyOnFirstRunAndRerun) {
       EXPECT_EQ(result.exit_status, -1) << what;
       EXPECT_EQ(result.out, kBanner + progress_to(1, 3)) << what;
       // The first sample is new; the others are the old files or none, and
-      // nothing temporary or made ahead is left.
+      // nothing temporary is left.
       expect_stopped_at(1, 3, rerun ? &old : nullptr, what);
       EXPECT_EQ(read_file(path("data_bank/sample0000.wav")), fresh.wav(0));
     }

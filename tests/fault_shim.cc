@@ -5,16 +5,15 @@
 // or with "+" the n-th and every later one, of pread, mmap, write, writev,
 // close or rename (renameat2 too) on the tool's files: reads and mappings
 // of files open for reading, writes and closes of files open for writing,
-// so that standard output and the runtime's own files never count; or of
-// pthread_create. A fault fails the call with EIO (ENOSPC for a write,
-// ENOMEM for a mapping, EAGAIN for a thread), or with ":short" lets a
+// so that standard output and the runtime's own files never count. A fault
+// fails the call with EIO (ENOSPC for a write, ENOMEM for a mapping), or
+// with ":short" lets a
 // write take only half of what it was given. With a signal's name, the
 // call goes through and the process then receives that signal from inside
 // it, as from a user's Ctrl-C, a kill or a closed terminal.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/uio.h>
@@ -200,18 +199,6 @@ int close(int fd) {
     return -1;
   }
   return result;
-}
-
-// A thread the system refuses, as under a limit on threads.
-int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
-                   void* (*routine)(void*), void* argument) {
-  static long count = 0;
-  static auto real =
-      next<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>(
-          "pthread_create");
-  if (strikes("pthread_create", &count) != nullptr)
-    return EAGAIN;
-  return real(thread, attributes, routine, argument);
 }
 
 // A rename and an exchange of names count as one kind of call.

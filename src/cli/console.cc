@@ -41,18 +41,11 @@ void StandardOutput::print(const std::string& text) {
     holding_ = true;
     held_since_ = now;
   } else if (now - held_since_ >= kMaxHold) {
-    send();
+    flush();
   }
 }
 
 void StandardOutput::flush() {
-  send();
-  if (kind_ == OutputKind::terminal)
-    finish_terminal_output();
-}
-
-// A terminal may still be showing what is sent when this returns.
-void StandardOutput::send() {
   if (kind_ == OutputKind::terminal) {
     write_to_terminal(held_);
     held_.clear();

@@ -25,12 +25,10 @@ class StandardOutput final : public Console {
   StandardOutput();
   ~StandardOutput() override;
   void print(const std::string& text) override;
-  // Sends out what is held and waits until it is out.
+  // Sends out what is held.
   void flush() override;
 
  private:
-  void send();
-
   OutputKind kind_;
   std::string held_;  // for a terminal, written by write_to_terminal
   bool holding_ = false;

@@ -4,7 +4,6 @@
 
 #include "bank/bank_reader.h"
 #include "cli/bank_path.h"
-#include "wav/wav_header.h"
 
 namespace {
 
@@ -128,7 +127,6 @@ int run_decrunch(const std::vector<std::string>& arguments,
                 kExitCannotWrite);
   }
 
-  file_system.expect_outputs(bank.sample_count(), sample_file_name);
   const std::string of_count =
       " of " + std::to_string(bank.sample_count()) + " files extracted ...\r";
   std::string progress;  // one line per sample, built in place

@@ -16,10 +16,7 @@ int run_tool(const std::vector<std::string>& arguments) {
       wait_for_enter();
     }
   }  // standard output is written out here, interrupted or not
-  const bool interrupted =
-      status == kExitInterrupted || file_system->interrupted();
-  file_system.reset();  // what it made ahead and never used goes
-  if (interrupted)
+  if (status == kExitInterrupted || file_system->interrupted())
     end_by_interruption();
   return status;
 }

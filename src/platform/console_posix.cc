@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/background_writer.h"
 #include "platform/file_system.h"
 #include "platform/interruption.h"
 
@@ -63,39 +62,21 @@ OutputKind standard_output_kind() {
   return OutputKind::other;
 }
 
-namespace {
-
-// Writes all of `text` to standard output, or as much as the terminal
-// takes before it fails (a hang-up).
-void write_to_standard_output(const std::string& text) {
+// A terminal takes the UTF-8 bytes as they are: all of them, or as much as
+// it takes before it fails (a hang-up).
+void write_to_terminal(const std::string& text) {
   const char* next = text.data();
   size_t left = text.size();
   while (left > 0) {
     ssize_t n = ::write(STDOUT_FILENO, next, left);
-    if (n < 0 && errno == EINTR)
+    // A request to stop ends a write blocked on a slow terminal.
+    if (n < 0 && errno == EINTR && !stop_requested())
       continue;
     if (n <= 0)
       return;
     next += n;
     left -= static_cast<size_t>(n);
   }
-}
-
-BackgroundWriter& terminal_writer() {
-  static BackgroundWriter writer(write_to_standard_output);
-  return writer;
-}
-
-}  // namespace
-
-// A terminal takes the UTF-8 bytes as they are, on a thread of their own:
-// a pseudo-terminal costs the writer a few microseconds a line.
-void write_to_terminal(const std::string& text) {
-  terminal_writer().write(text);
-}
-
-void finish_terminal_output() {
-  terminal_writer().finish();
 }
 
 // A terminal window here belongs to its shell, never to the tool alone.

@@ -79,9 +79,6 @@ void write_to_terminal(const std::string& text) {
   }
 }
 
-// Each write reaches the console before it returns.
-void finish_terminal_output() {}
-
 ConsoleState console_state() {
   ConsoleState state;
   DWORD processes[2];

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -82,13 +81,6 @@ class FileSystem {
   // Makes a directory; true also when something of that name exists already,
   // so entering it is what tells whether it is a usable directory.
   virtual bool make_directory(const std::string& name) = 0;
-  // Tells which files the run is about to create in the current directory,
-  // in this order: `count` of them, named by `name_of`. The platform may
-  // create them ahead of need, while earlier ones are written; a file made
-  // ahead that create_output does not claim is removed again, at the latest
-  // when the file system is destroyed.
-  virtual void expect_outputs(
-      uint32_t /*count*/, std::function<std::string(uint32_t)> /*name_of*/) {}
   virtual bool change_directory(const std::string& path) = 0;
   // Whether the user has asked the run to stop: an interrupt, a hang-up or
   // a termination (a console event on Windows).
@@ -117,11 +109,8 @@ enum class OutputKind {
   other,     // a pipe, a device: another program may read it as it comes
 };
 OutputKind standard_output_kind();
-// Sends text to the terminal; it may still be on its way when this
-// returns, behind what was sent before.
+// Sends text to the terminal; it has reached it when this returns.
 void write_to_terminal(const std::string& text);
-// Waits until all the text sent has reached the terminal.
-void finish_terminal_output();
 
 // The console a run was started in, as far as it matters to a window that
 // closes when the tool ends.

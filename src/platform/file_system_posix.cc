@@ -2,7 +2,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -13,9 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/background_removal.h"
 #include "platform/file_system.h"
-#include "platform/files_ahead.h"
 #include "platform/interruption.h"
 
 namespace {
@@ -187,13 +184,8 @@ FileIdentity identity_of(const struct stat& info) {
 // beside an old file, which closing renames it over.
 class PosixOutputFile final : public OutputFile {
  public:
-  // The old file it replaces is removed by `removal`, or at once.
-  PosixOutputFile(int fd, std::string name, std::string temporary,
-                  BackgroundRemoval* removal = nullptr)
-      : fd_(fd),
-        name_(std::move(name)),
-        temporary_(std::move(temporary)),
-        removal_(removal) {}
+  PosixOutputFile(int fd, std::string name, std::string temporary)
+      : fd_(fd), name_(std::move(name)), temporary_(std::move(temporary)) {}
   ~PosixOutputFile() override { discard(); }
 
   bool write(const ConstBuffer* buffers, size_t count) override {
@@ -297,12 +289,9 @@ class PosixOutputFile final : public OutputFile {
                                errno == ENOSYS || errno == EOPNOTSUPP;
       return unsupported && ::rename(temporary_.c_str(), name_.c_str()) == 0;
     }
-    // Until it is removed, the old file stays, hidden, under the temporary
-    // name; the new one is in place either way.
-    if (removal_ != nullptr)
-      removal_->remove(std::move(temporary_));
-    else
-      ::unlink(temporary_.c_str());
+    // The new file is in place; the old one, hidden under the temporary
+    // name, goes now.
+    ::unlink(temporary_.c_str());
     return true;
   }
 
@@ -337,7 +326,6 @@ class PosixOutputFile final : public OutputFile {
   int fd_;
   std::string name_;       // empty once closed or discarded
   std::string temporary_;  // empty when written under its own name
-  BackgroundRemoval* removal_;
 };
 
 const int kCreateFlags =
@@ -345,10 +333,6 @@ const int kCreateFlags =
 
 class PosixFileSystem final : public FileSystem {
  public:
-  // Everything made ahead and not used is removed, and every old file
-  // replaced, before the file system goes.
-  ~PosixFileSystem() override { settle(); }
-
   std::unique_ptr<InputFile> open_input(const std::string& path) override {
     // Non-blocking, so that opening a FIFO cannot hang; it has no effect on
     // the regular files that are kept.
@@ -373,18 +357,12 @@ class PosixFileSystem final : public FileSystem {
         std::find(refused_.begin(), refused_.end(), name) != refused_.end()) {
       return nullptr;
     }
-    if (ahead_) {
-      FilesAhead::Made made;
-      if (ahead_->take(name, &made))
-        return output(made.handle, name, made.temporary);
-      drop_ahead();
-    }
     if (scanned_empty_) {
       // O_EXCL with O_NOFOLLOW never opens what is already there: a name
       // another run has taken meanwhile is replaced as on a rerun.
       int fd = ::open(name.c_str(), kCreateFlags, 0666);
       if (fd >= 0)
-        return output(fd, name, "");
+        return std::make_unique<PosixOutputFile>(fd, name, "");
       struct stat old;
       if (errno != EEXIST || ::lstat(name.c_str(), &old) != 0 ||
           S_ISDIR(old.st_mode) || is_open_bank(identity_of(old))) {
@@ -393,35 +371,16 @@ class PosixFileSystem final : public FileSystem {
     }
     std::string temporary;
     int fd = create_beside(name, &temporary);
-    return fd >= 0 ? output(fd, name, temporary) : nullptr;
+    if (fd < 0)
+      return nullptr;
+    return std::make_unique<PosixOutputFile>(fd, name, temporary);
   }
 
   bool make_directory(const std::string& name) override {
     return ::mkdir(name.c_str(), 0777) == 0 || errno == EEXIST;
   }
 
-  // The files are created ahead, on a thread of its own, while the ones
-  // before them are written: under their names into an empty directory,
-  // beside them on a rerun.
-  void expect_outputs(uint32_t count,
-                      std::function<std::string(uint32_t)> name_of) override {
-    drop_ahead();
-    scan("");
-    if (count < 2)
-      return;
-    const bool empty = scanned_empty_;
-    ahead_ = std::make_unique<FilesAhead>(
-        count, std::move(name_of),
-        [this, empty](const std::string& name, std::string* temporary) {
-          if (stop_requested())
-            return -1;
-          return empty ? ::open(name.c_str(), kCreateFlags, 0666)
-                       : create_beside(name, temporary);
-        });
-  }
-
   bool change_directory(const std::string& path) override {
-    settle();  // the names it holds are relative to the directory left
     scanned_ = false;
     return ::chdir(path.c_str()) == 0;
   }
@@ -479,33 +438,6 @@ class PosixFileSystem final : public FileSystem {
     return -1;
   }
 
-  // A file written beside an old one removes the old one through the
-  // removal threads, started with the first such file: a first run has none.
-  std::unique_ptr<OutputFile> output(int fd, const std::string& name,
-                                     const std::string& temporary) {
-    if (!temporary.empty() && !removal_) {
-      removal_ = std::make_unique<BackgroundRemoval>(
-          [](const std::string& path) { ::unlink(path.c_str()); });
-    }
-    return std::make_unique<PosixOutputFile>(
-        fd, name, temporary, temporary.empty() ? nullptr : removal_.get());
-  }
-
-  // Removes what was made ahead and not used, and every old file replaced.
-  void settle() {
-    drop_ahead();
-    removal_.reset();
-  }
-
-  // Removes the files made ahead that were never taken.
-  void drop_ahead() {
-    if (!ahead_)
-      return;
-    for (FilesAhead::Made& made : ahead_->stop())
-      PosixOutputFile(made.handle, made.name, made.temporary).discard();
-    ahead_.reset();
-  }
-
   std::vector<FileIdentity> opened_;  // every file open_input opened
   const std::string process_ = std::to_string(::getpid());
   unsigned long temporaries_ = 0;
@@ -513,8 +445,6 @@ class PosixFileSystem final : public FileSystem {
   std::string scanned_directory_;
   bool scanned_empty_ = true;
   std::vector<std::string> refused_;  // names there never to replace
-  std::unique_ptr<FilesAhead> ahead_;
-  std::unique_ptr<BackgroundRemoval> removal_;  // the old files replaced
 };
 
 }  // namespace
