@@ -11,6 +11,9 @@ class FakeInputFile final : public InputFile {
   explicit FakeInputFile(FakeBank& bank) : bank_(bank) {}
   uint64_t size() const override { return bank_.size; }
   bool supports_direct_append() const override { return bank_.direct_append; }
+  void expect_scattered_reads(uint64_t position, uint64_t end) override {
+    bank_.scattered_spans.emplace_back(position, end);
+  }
 
   ReadStatus read_at(uint64_t position, void* buffer, size_t length) override {
     ++bank_.reads;

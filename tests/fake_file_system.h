@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bank_builder.h"
@@ -21,6 +22,8 @@ struct FakeBank {
   uint64_t bytes_read = 0;  // and the bytes they asked for
   // Whether the file claims that append_from copies it without reading.
   bool direct_append = false;
+  // The spans the reader said it would read in no order: (from, to).
+  std::vector<std::pair<uint64_t, uint64_t>> scattered_spans;
 
   static FakeBank of(const Bytes& bytes);
   void put(uint64_t position, const Bytes& bytes);

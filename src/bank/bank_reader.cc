@@ -140,6 +140,12 @@ void BankReader::measure_reaches() {
     positions[k] = load_u32_le(table_.bytes.get() + kEntrySize * k);
   std::vector<uint32_t> sorted = positions;
   std::sort(sorted.begin(), sorted.end());
+  // Records out of table order are read where they lie, one by one: on a
+  // cold disk they come fastest read in ahead, in sequence.
+  if (!std::is_sorted(positions.begin(), positions.end()) && count > 0 &&
+      sorted.front() < file_.size()) {
+    file_.expect_scattered_reads(sorted.front(), file_.size());
+  }
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   // From the last entry back, so that a record followed by the next
   // entry's record reaches on through it.

@@ -255,6 +255,8 @@ TEST_F(BankReaderTest, WindowsCutReadsOfASmallBankToAFew) {
   }
   // The header, the table, and windows of 295 whole 222-byte records.
   EXPECT_EQ(bank().reads, 1u + 1u + (2000u + 294u) / 295u);
+  // In table order: nothing to read in ahead of them.
+  EXPECT_TRUE(bank().scattered_spans.empty());
 }
 
 TEST_F(BankReaderTest, RecordsInAnyOrderCostOneExactReadEach) {
@@ -298,6 +300,12 @@ TEST_F(BankReaderTest, RecordsInAnyOrderCostOneExactReadEach) {
     }
     EXPECT_EQ(bank().reads, 1u + 1u + records_count + 1u) << direct;
     EXPECT_EQ(bank().bytes_read, expected_bytes) << direct;
+    // Out of table order, the records are announced once, from the first
+    // that lies in the file to its end, for the platform to read in first.
+    using Span = std::pair<uint64_t, uint64_t>;
+    EXPECT_EQ(bank().scattered_spans,
+              std::vector<Span>{Span(8 + 4 * count, bytes.size())})
+        << direct;
   }
 }
 

@@ -28,6 +28,11 @@ class InputFile {
   // Whether OutputFile::append_from takes this file's bytes without this
   // process reading them; a reader then has no use for reading ahead.
   virtual bool supports_direct_append() const { return false; }
+  // Tells that the bytes from `position` up to `end` are about to be read
+  // in no particular order. A disk serves them fastest read in sequence, so
+  // the platform may read them in first, in large steps.
+  virtual void expect_scattered_reads(uint64_t /*position*/, uint64_t /*end*/) {
+  }
 };
 
 struct ConstBuffer {

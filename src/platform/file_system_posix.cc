@@ -14,6 +14,7 @@
 
 #include "platform/file_system.h"
 #include "platform/interruption.h"
+#include "platform/read_ahead_posix.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ class PosixInputFile final : public InputFile {
 
   uint64_t size() const override { return size_; }
   bool supports_direct_append() const override { return true; }
+  void expect_scattered_reads(uint64_t position, uint64_t end) override {
+    ahead_.read_in(position, std::min(end, size_));
+  }
 
   ReadStatus read_at(uint64_t position, void* buffer, size_t length) override {
     char* out = static_cast<char*>(buffer);
@@ -150,6 +154,7 @@ class PosixInputFile final : public InputFile {
 
   int fd_;
   uint64_t size_;
+  ReadAhead ahead_{fd_};
   void* map_ = nullptr;
   uint64_t start_ = 0, end_ = 0;
   uint64_t since_check_ = 0;  // bytes given out since the last check
