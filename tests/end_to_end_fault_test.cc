@@ -153,6 +153,74 @@ TEST_F(FaultTest, SignalsEndTheRunCleanlyOnFirstRunAndRerun) {
   }
 }
 
+TEST_F(FaultTest, KillAtAnyMomentLeavesAtMostOneUnfinishedFile) {
+  // SIGKILL, as from the OOM killer or `timeout -s KILL`, cannot be caught:
+  // what the run leaves is what the files held at that moment. A first run
+  // leaves the samples before it whole and the one being written perhaps
+  // cut short; a rerun leaves every name holding a whole file, old or new,
+  // and at most one temporary beside them.
+  const auto four_samples = [](unsigned char fill) {
+    BankBuilder bank = small_and_large(fill);
+    bank.add(pcm_format(1, 8000, 8), Bytes(10, fill))
+        .add(pcm_format(1, 8000, 8), Bytes(20, fill));
+    return bank;
+  };
+  const BankBuilder old = four_samples(0x11);
+  const BankBuilder fresh = four_samples(0x22);
+  const struct {
+    const char* fault;
+    bool rerun;
+    uint32_t whole;   // the leading samples whole and new
+    bool unfinished;  // a first run: the next one cut short
+  } cases[] = {
+      // Writes: one for each small sample, four for the large second one.
+      {"writev:1:KILL", false, 0, true},
+      {"writev:3:KILL", false, 1, true},
+      {"writev:6:KILL", false, 2, true},
+      {"close:2:KILL", false, 2, false},
+      {"writev:1:KILL", true, 0, false},
+      {"writev:3:KILL", true, 1, false},
+      {"close:2:KILL", true, 1, false},
+      // The new file has taken the name; the old one is not yet removed.
+      {"rename:2:KILL", true, 2, false},
+  };
+  for (const auto& c : cases) {
+    prepare_bank(fresh, c.rerun ? &old : nullptr);
+    RunOptions options = with_fault(c.fault);
+    options.working_directory = dir_.path();
+    RunResult result = run_program(DECRUNCH_EXE, {"bank.sbk"}, options);
+    const std::string what = std::string(c.fault) + (c.rerun ? " rerun" : "");
+    EXPECT_EQ(result.signal, SIGKILL) << what;
+    std::vector<std::string> names = list_directory(path("data_bank"));
+    std::vector<std::string> samples, others;
+    for (const std::string& name : names)
+      (name[0] == '.' ? others : samples).push_back(name);
+    if (!c.rerun) {
+      EXPECT_EQ(samples, sample_names(c.whole + c.unfinished)) << what;
+      EXPECT_TRUE(others.empty()) << what;
+    } else {
+      EXPECT_EQ(samples, sample_names(4)) << what;
+      EXPECT_LE(others.size(), 1u) << what;
+      for (const std::string& other : others)
+        EXPECT_EQ(other.rfind(".sample", 0), 0u) << what << " " << other;
+    }
+    for (uint32_t i = 0; i < samples.size(); ++i) {
+      const Bytes bytes = read_file(path("data_bank/" + samples[i]));
+      if (i < c.whole) {
+        EXPECT_EQ(bytes, fresh.wav(i)) << what << " " << i;
+      } else if (c.rerun) {
+        EXPECT_EQ(bytes, old.wav(i)) << what << " " << i;
+      } else {
+        // Cut short: a beginning of the new file, never the whole of it.
+        const Bytes whole = fresh.wav(i);
+        EXPECT_LT(bytes.size(), whole.size()) << what;
+        EXPECT_EQ(bytes, Bytes(whole.begin(), whole.begin() + bytes.size()))
+            << what;
+      }
+    }
+  }
+}
+
 TEST_F(FaultTest, FullDiskAndFileSizeLimitKeepTheOldFile) {
   const BankBuilder old = small_and_large(0x11);
   const BankBuilder fresh = small_and_large(0x22);

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "tool_fixture.h"
 #include "wav/sample_extractor.h"
 #include "wav/wav_header.h"
@@ -151,6 +153,41 @@ TEST_F(PosixEndToEnd, TerminalGetsProgressInFewWritesButNeverLate) {
   }
   // One every 40 ms at most, however slow the traced run.
   EXPECT_LT(writes, 50u) << trace;
+}
+
+TEST_F(PosixEndToEnd, RunsAsOneThreadAndStartsNoOther) {
+  // Traced with strace: no thread and no child process, on a first run and
+  // a rerun, with records out of table order (read through first) and a
+  // long sample, whether standard output is a terminal or a file.
+  ASSERT_EQ(system("strace -V >/dev/null 2>&1"), 0) << "strace is needed";
+  BankBuilder bank;
+  bank.add(kPcm, Bytes(kLongCopy, 2));
+  for (int i = 0; i < 300; ++i)
+    bank.add(kPcm, Bytes(i % 50, uint8_t(i)));
+  Bytes bytes = bank.build();
+  put_u32_le(bytes, 8, bank.record_position(300));
+  put_u32_le(bytes, 8 + 4 * 300, bank.record_position(0));
+  write("bank.sbk", bytes);
+  for (bool terminal : {false, true}) {
+    for (bool rerun : {false, true}) {
+      if (!rerun)
+        std::filesystem::remove_all(path("data_bank"));
+      RunOptions options;
+      options.output_to_terminal = terminal;
+      options.launcher = {"env",    "ASAN_OPTIONS=detect_leaks=0",
+                          "strace", "-f",
+                          "-o",     path("trace"),
+                          "-e",     "trace=clone,clone3,fork,vfork"};
+      RunResult result = run({"bank.sbk"}, options);
+      EXPECT_EQ(result.exit_status, 0) << terminal << rerun;
+      Bytes trace_bytes = read_file(path("trace"));
+      const std::string trace(trace_bytes.begin(), trace_bytes.end());
+      EXPECT_NE(trace.find("+++ exited with 0 +++"), std::string::npos)
+          << trace;
+      for (const char* call : {"clone", "fork"})
+        EXPECT_EQ(trace.find(call), std::string::npos) << trace;
+    }
+  }
 }
 
 TEST_F(PosixEndToEnd, BankIsNeverReplacedByItsOwnSamples) {

@@ -1,16 +1,17 @@
 // Loaded into the tool with LD_PRELOAD by the end-to-end fault tests, it
 // makes chosen system calls fail as a failing disk would. The faults are
 // named in the environment as VONTRALE_FAULT=<fault>[,<fault>...], each
-// <call>:<n>[+][:short|:INT|:TERM|:HUP]: the n-th call (counted from 1),
-// or with "+" the n-th and every later one, of pread, mmap, write, writev,
-// close or rename (renameat2 too) on the tool's files: reads and mappings
-// of files open for reading, writes and closes of files open for writing,
-// so that standard output and the runtime's own files never count. A fault
-// fails the call with EIO (ENOSPC for a write, ENOMEM for a mapping), or
-// with ":short" lets a
-// write take only half of what it was given. With a signal's name, the
-// call goes through and the process then receives that signal from inside
-// it, as from a user's Ctrl-C, a kill or a closed terminal.
+// <call>:<n>[+][:short|:INT|:TERM|:HUP|:KILL]: the n-th call (counted from
+// 1), or with "+" the n-th and every later one, of pread, mmap, write,
+// writev, close or rename (renameat2 too) on the tool's files: reads and
+// mappings of files open for reading, writes and closes of files open for
+// writing, so that standard output and the runtime's own files never count.
+// A fault fails the call with EIO (ENOSPC for a write, ENOMEM for a
+// mapping), or with ":short" lets a write take only half of what it was
+// given. With a signal's name, the call goes through and the process then
+// receives that signal from inside it, as from a user's Ctrl-C, a kill or a
+// closed terminal; KILL, which nothing can catch, ends the process as the
+// OOM killer or `timeout -s KILL` would, a write cut off halfway.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -60,7 +61,10 @@ const Faults& faults() {
       const struct {
         const char* name;
         int number;
-      } signals[] = {{":INT", SIGINT}, {":TERM", SIGTERM}, {":HUP", SIGHUP}};
+      } signals[] = {{":INT", SIGINT},
+                     {":TERM", SIGTERM},
+                     {":HUP", SIGHUP},
+                     {":KILL", SIGKILL}};
       for (const auto& s : signals) {
         if (std::strncmp(rest, s.name, std::strlen(s.name)) == 0)
           f.signal_number = s.number;
@@ -122,6 +126,8 @@ ssize_t write(int fd, const void* buffer, size_t length) {
   const Fault* f =
       opened_for(fd, O_WRONLY) ? strikes("write", &count) : nullptr;
   if (f != nullptr && f->signal_number != 0) {
+    if (f->signal_number == SIGKILL)
+      length = length > 1 ? length / 2 : length;
     ssize_t written = real(fd, buffer, length);
     raise(f->signal_number);
     return written;
@@ -142,7 +148,10 @@ ssize_t writev(int fd, const struct iovec* parts, int count) {
   const Fault* f =
       opened_for(fd, O_WRONLY) ? strikes("writev", &calls) : nullptr;
   if (f != nullptr && f->signal_number != 0) {
-    ssize_t written = real(fd, parts, count);
+    struct iovec half = parts[0];
+    half.iov_len = half.iov_len > 1 ? half.iov_len / 2 : half.iov_len;
+    ssize_t written = f->signal_number == SIGKILL ? real(fd, &half, 1)
+                                                  : real(fd, parts, count);
     raise(f->signal_number);
     return written;
   }
@@ -191,9 +200,12 @@ void* mmap64(void* address, size_t length, int protection, int flags, int fd,
 int close(int fd) {
   static long count = 0;
   static auto real = next<int (*)(int)>("close");
-  bool fail = opened_for(fd, O_WRONLY) && strikes("close", &count) != nullptr;
+  const Fault* f =
+      opened_for(fd, O_WRONLY) ? strikes("close", &count) : nullptr;
   int result = real(fd);
-  if (fail) {
+  if (f != nullptr && f->signal_number != 0) {
+    raise(f->signal_number);
+  } else if (f != nullptr) {
     // As Linux does on a failed close: the descriptor is gone all the same.
     errno = EIO;
     return -1;
@@ -204,13 +216,21 @@ int close(int fd) {
 // A rename and an exchange of names count as one kind of call.
 long renames = 0;
 
+// A rename that went through, then the signal its fault names, if any.
+static int renamed(const Fault* f, int result) {
+  if (f != nullptr && f->signal_number != 0)
+    raise(f->signal_number);
+  return result;
+}
+
 int rename(const char* from, const char* to) {
   static auto real = next<int (*)(const char*, const char*)>("rename");
-  if (strikes("rename", &renames) != nullptr) {
+  const Fault* f = strikes("rename", &renames);
+  if (f != nullptr && f->signal_number == 0) {
     errno = EIO;
     return -1;
   }
-  return real(from, to);
+  return renamed(f, real(from, to));
 }
 
 int renameat2(int from_directory, const char* from, int to_directory,
@@ -218,11 +238,12 @@ int renameat2(int from_directory, const char* from, int to_directory,
   static auto real =
       next<int (*)(int, const char*, int, const char*, unsigned int)>(
           "renameat2");
-  if (strikes("rename", &renames) != nullptr) {
+  const Fault* f = strikes("rename", &renames);
+  if (f != nullptr && f->signal_number == 0) {
     errno = EIO;
     return -1;
   }
-  return real(from_directory, from, to_directory, to, flags);
+  return renamed(f, real(from_directory, from, to_directory, to, flags));
 }
 
 }  // extern "C"

@@ -52,8 +52,10 @@ void ReadAhead::read_block(uint64_t from, uint64_t to, char* buffer) {
     ::munmap(map, length);
   for (uint64_t at = from; at < to; at += kPiece) {
     const uint64_t piece = std::min(kPiece, to - at);
-    auto first = resident.begin() + static_cast<long>((at - from) / page_size());
-    auto last = first + static_cast<long>((piece + page_size() - 1) / page_size());
+    auto first =
+        resident.begin() + static_cast<long>((at - from) / page_size());
+    auto last =
+        first + static_cast<long>((piece + page_size() - 1) / page_size());
     if (known &&
         std::all_of(first, last, [](unsigned char page) { return page & 1; })) {
       continue;
