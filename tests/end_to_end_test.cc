@@ -129,6 +129,35 @@ TEST_F(EndToEnd, SharedAndOverlappingRecords) {
       wav_file(Bytes(bytes.begin() + 4, bytes.begin() + 20), {0x33, 0x33}));
 }
 
+TEST_F(EndToEnd, RecordsInReverseOrderGiveExactFiles) {
+  // Records laid last to first, small ones and one larger than the
+  // reader's window: the bank is read through before the scattered reads,
+  // and every file is exactly the sample its entry points at.
+  BankBuilder samples;
+  for (uint32_t i = 0; i < 120; ++i) {
+    const size_t length = i == 7 ? (size_t{3} << 20) + 5 : i * 97 % 4000;
+    samples.add(pcm_format(1, 8000, 8), Bytes(length, uint8_t(i * 3 + 1)));
+  }
+  const uint32_t count = static_cast<uint32_t>(samples.size());
+  Bytes bytes = bank_header(1, count);
+  std::vector<Bytes> records;
+  uint32_t at = 8 + 4 * count;
+  std::vector<uint32_t> positions(count);
+  for (uint32_t i = count; i-- > 0;) {
+    records.push_back(record_bytes(samples.format(i), samples.data(i)));
+    positions[i] = at;
+    at += static_cast<uint32_t>(records.back().size());
+  }
+  for (uint32_t position : positions)
+    append_u32_le(bytes, position);
+  for (const Bytes& record : records)
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  write("bank.sbk", bytes);
+  RunResult result = run({"bank.sbk"});
+  EXPECT_EQ(result.exit_status, 0);
+  expect_samples(path("data_bank"), samples);
+}
+
 TEST_F(EndToEnd, OutputDirectoryIsNamedAfterTheBank) {
   make_directory("sub");
   make_directory("elsewhere");

@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +68,33 @@ class Win32InputFile final : public InputFile {
 
   uint64_t size() const override { return size_; }
 
+  // Reads the span through in sequence, a piece at a time, so that the
+  // scattered reads after it find the bank in the file cache. Windows has
+  // no cheap look into that cache, so a warm bank pays a copy too: small
+  // beside what creating its files costs here. A span larger than a
+  // quarter of the memory would not stay in the cache, and is left alone.
+  void expect_scattered_reads(uint64_t position, uint64_t end) override {
+    end = std::min(end, size_);
+    if (end <= position || (position >= read_from_ && end <= read_to_) ||
+        end - position > memory_quarter()) {
+      return;
+    }
+    read_from_ = position;
+    read_to_ = end;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReadThrough]);
+    for (uint64_t at = position; buffer && at < end && !stop_requested();
+         at += kReadThrough) {
+      OVERLAPPED where = at_position(at);
+      DWORD piece =
+          static_cast<DWORD>(std::min<uint64_t>(kReadThrough, end - at));
+      DWORD got = 0;
+      // Not through the seam: a failure here only means the tool's own
+      // reads go to the disk, and find out for themselves.
+      if (!ReadFile(handle_, buffer.get(), piece, &got, &where) || got == 0)
+        return;
+    }
+  }
+
   ReadStatus read_at(uint64_t position, void* buffer, size_t length) override {
     char* out = static_cast<char*>(buffer);
     while (length > 0) {
@@ -88,8 +117,17 @@ class Win32InputFile final : public InputFile {
   }
 
  private:
+  static constexpr DWORD kReadThrough = DWORD{256} << 10;
+
+  static uint64_t memory_quarter() {
+    MEMORYSTATUSEX memory = {};
+    memory.dwLength = sizeof memory;
+    return GlobalMemoryStatusEx(&memory) ? memory.ullTotalPhys / 4 : 0;
+  }
+
   HANDLE handle_;
   uint64_t size_;
+  uint64_t read_from_ = 0, read_to_ = 0;  // the span read through last
 };
 
 // Written under its own name into an empty place, or under `temporary`
