@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_calls.h"
+#include "platform/win32/calls.h"
 
 namespace {
 

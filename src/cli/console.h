@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/console.h"
 
 // Where the tool's messages go: all of them, errors included.
 class Console {

@@ -4,6 +4,7 @@
 
 #include "cli/console.h"
 #include "cli/driver.h"
+#include "platform/file_system.h"
 
 int run_tool(const std::vector<std::string>& arguments) {
   std::unique_ptr<FileSystem> file_system = make_native_file_system();

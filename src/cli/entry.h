@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/console.h"
 
 // What main() hands over to, on every platform: runs the tool on the
 // machine's own file system and standard output, and returns the exit

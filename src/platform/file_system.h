@@ -7,8 +7,9 @@
 #include <string>
 
 // The file and directory work the tool needs, behind interfaces so that the
-// tests can substitute failures. One source file per platform implements
-// them; nothing else in the code depends on the platform.
+// tests can substitute failures. Each system's folder (posix/, win32/)
+// implements them, and console.h; nothing else in the code depends on the
+// system.
 
 enum class ReadStatus {
   ok,           // every byte asked for was read
@@ -96,36 +97,10 @@ class FileSystem {
 // requests to stop are caught, for interrupted() to report, and a reader of
 // standard output that goes away no longer ends the process.
 std::unique_ptr<FileSystem> make_native_file_system();
-// Ends the process by the request to stop that interrupted the run, as it
-// would have ended without the tool catching it: the shell sees 130 after
-// an interrupt, 143 after a termination.
-[[noreturn]] void end_by_interruption();
 
 // How the platform spells paths: where the file name in `path` begins, after
 // the directory part. The directory part, separator included, is what to
 // enter to reach the file's directory.
 size_t file_name_start(const std::string& path);
-
-// Where standard output goes. A terminal is written as it shows text:
-// UTF-8 paths come out as the characters they spell.
-enum class OutputKind {
-  terminal,  // a console a user reads
-  file,      // a regular file, read once the run is over
-  other,     // a pipe, a device: another program may read it as it comes
-};
-OutputKind standard_output_kind();
-// Sends text to the terminal; it has reached it when this returns.
-void write_to_terminal(const std::string& text);
-
-// The console a run was started in, as far as it matters to a window that
-// closes when the tool ends.
-struct ConsoleState {
-  unsigned attached_processes = 0;  // 0 where there is no such console
-  bool input_is_console = false;
-  bool output_is_console = false;
-};
-ConsoleState console_state();
-// Waits until the user presses Enter on the console.
-void wait_for_enter();
 
 #endif  // VONTRALE_PLATFORM_FILE_SYSTEM_H_

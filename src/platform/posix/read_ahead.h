@@ -1,5 +1,5 @@
-#ifndef VONTRALE_PLATFORM_READ_AHEAD_POSIX_H_
-#define VONTRALE_PLATFORM_READ_AHEAD_POSIX_H_
+#ifndef VONTRALE_PLATFORM_POSIX_READ_AHEAD_H_
+#define VONTRALE_PLATFORM_POSIX_READ_AHEAD_H_
 
 #include <cstdint>
 
@@ -31,4 +31,4 @@ class ReadAhead {
   uint64_t read_from_ = 0, read_to_ = 0;  // the span read in last
 };
 
-#endif  // VONTRALE_PLATFORM_READ_AHEAD_POSIX_H_
+#endif  // VONTRALE_PLATFORM_POSIX_READ_AHEAD_H_

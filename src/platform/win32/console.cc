@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/console.h"
 #include "platform/interruption.h"
 #include "platform/utf16.h"
-#include "platform/win32_calls.h"
+#include "platform/win32/calls.h"
 
 namespace {
 

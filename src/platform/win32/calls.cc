@@ -1,4 +1,4 @@
-#include "platform/win32_calls.h"
+#include "platform/win32/calls.h"
 
 namespace win32 {
 

@@ -1,4 +1,4 @@
-#include "platform/read_ahead_posix.h"
+#include "platform/posix/read_ahead.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 // The Windows calls on the tool's own files whose failures the tool must
 // handle, and the console event handler. The tool links them straight
-// through to Windows (win32_calls.cc); the fault tests link a build that
+// through to Windows (calls.cc); the fault tests link a build that
 // fails a chosen call, as the fault shim does on Linux with LD_PRELOAD.
 namespace win32 {
 

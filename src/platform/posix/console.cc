@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/file_system.h"
+#include "platform/console.h"
 #include "platform/interruption.h"
 
 namespace {
