@@ -74,6 +74,23 @@ TEST_F(Win32FaultTest, EachFailingCallGivesItsMessageAndLeavesNoPartialFile) {
   }
 }
 
+TEST_F(Win32FaultTest, ShortWritesAreFinishedByTheNext) {
+  // WriteFile may take less than it was given and still succeed: the rest
+  // must follow, or the file comes out short under a run that says "All
+  // done". Each sample is written as its header, then its data.
+  const BankBuilder bank = large_samples(0x44);
+  write("bank.sbk", bank.build());
+  for (const char* fault :
+       {"WriteFile:2:short", "WriteFile:3:short", "WriteFile:1+:short"}) {
+    std::filesystem::remove_all(path("data_bank"));
+    RunResult result = run_with_fault(fault, "bank.sbk");
+    EXPECT_EQ(result.exit_status, 0) << fault;
+    EXPECT_EQ(after_banner(result), progress_to(3, 3) + "\n\nAll done.\n\n")
+        << fault;
+    expect_samples(path("data_bank"), bank);
+  }
+}
+
 TEST_F(Win32FaultTest, RerunReplacesByRenamingAndKeepsALockedOldFile) {
   const BankBuilder old = large_samples(0x11);
   const BankBuilder fresh = large_samples(0x22);

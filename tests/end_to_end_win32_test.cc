@@ -228,6 +228,25 @@ TEST_F(Win32EndToEnd, PathsLongerThan260Characters) {
     fs::remove(native_path(path(*folder)));
 }
 
+TEST_F(Win32EndToEnd, PathsAlreadyInTheLongFormOpenAsTheyAre) {
+  // A path typed in the \\?\ form, with backslashes or with slashes, is
+  // handed to Windows as it stands, never prefixed a second time; the
+  // output folder goes beside the bank.
+  write("x.sbk", two_samples().build());
+  std::string absolute = native_path(path("x.sbk")).make_preferred().u8string();
+  ASSERT_EQ(absolute[1], ':') << absolute;
+  std::string slashed = absolute;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  for (const std::string& argument : {"\\\\?\\" + absolute, "//?/" + slashed}) {
+    RunResult result = run({argument});
+    EXPECT_EQ(result.exit_status, 0) << argument;
+    EXPECT_EQ(after_banner(result), progress_to(2, 2) + "\n\nAll done.\n\n")
+        << argument;
+    expect_samples(path("data_x"), two_samples());
+    fs::remove_all(native_path(path("data_x")));
+  }
+}
+
 TEST_F(Win32EndToEnd, DriveRelativePathMeansTheDrivesCurrentDirectory) {
   const std::string drive = dir_.path().substr(0, 2);
   ASSERT_EQ(drive[1], ':') << dir_.path();

@@ -1,12 +1,14 @@
 // The Windows calls of the tool, failing as a failing disk or a locked file
 // would: linked into vontrale_decrunch_faults.exe, the tool the Windows
 // fault tests run. The faults are named in the environment as
-// VONTRALE_FAULT=<fault>[,<fault>...], each <call>:<n>[+][:CTRL_C|:CTRL_BREAK]:
-// the n-th call (counted from 1), or with "+" the n-th and every later one,
-// of ReadFile, WriteFile, CloseHandle (of files written), MoveFileExW,
-// CreateFileW or DeleteFileW. A fault fails the call; with a console
-// event's name, the call goes through and the console handler then
-// receives that event, as from a user's Ctrl-C or Ctrl-Break.
+// VONTRALE_FAULT=<fault>[,<fault>...], each
+// <call>:<n>[+][:short|:CTRL_C|:CTRL_BREAK]: the n-th call (counted from 1),
+// or with "+" the n-th and every later one, of ReadFile, WriteFile,
+// CloseHandle (of files written), MoveFileExW, CreateFileW or DeleteFileW.
+// A fault fails the call; with ":short" a WriteFile takes only half of what
+// it was given and succeeds, as a write to a pipe or a network drive may;
+// with a console event's name, the call goes through and the console
+// handler then receives that event, as from a user's Ctrl-C or Ctrl-Break.
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -23,6 +25,7 @@ struct Fault {
   bool from_then_on = false;
   DWORD event = 0;
   bool raises_event = false;
+  bool short_write = false;
 };
 
 const std::vector<Fault>& faults() {
@@ -39,6 +42,7 @@ const std::vector<Fault>& faults() {
       f.nth = std::strtol(colon + 1, &rest, 10);
       f.from_then_on = *rest == '+';
       rest += f.from_then_on ? 1 : 0;
+      f.short_write = std::strncmp(rest, ":short", 6) == 0;
       if (std::strncmp(rest, ":CTRL_C", 7) == 0) {
         f.raises_event = true;
         f.event = CTRL_C_EVENT;
@@ -87,9 +91,7 @@ DWORD WINAPI deliver(void* event) {
 // Fails the call, or lets it through and then delivers its console event
 // on a thread of its own, as Windows does, and waits for the handler.
 bool fails(const Fault* f) {
-  if (f == nullptr || !f->raises_event)
-    return f != nullptr;
-  return false;
+  return f != nullptr && !f->raises_event && !f->short_write;
 }
 
 void after(const Fault* f) {
@@ -139,6 +141,8 @@ BOOL write_file(HANDLE file, const void* buffer, DWORD length, DWORD* put) {
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
   }
+  if (f != nullptr && f->short_write && length > 1)
+    length /= 2;
   BOOL result = WriteFile(file, buffer, length, put, nullptr);
   after(f);
   return result;

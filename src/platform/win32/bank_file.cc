@@ -41,7 +41,8 @@ void Win32BankFile::expect_scattered_reads(uint64_t position, uint64_t end) {
   for (uint64_t at = position; buffer && at < end && !stop_requested();
        at += kReadThrough) {
     OVERLAPPED where = at_position(at);
-    DWORD piece = static_cast<DWORD>(std::min<uint64_t>(kReadThrough, end - at));
+    DWORD piece =
+        static_cast<DWORD>(std::min<uint64_t>(kReadThrough, end - at));
     DWORD got = 0;
     // Not through the seam: a failure here only means the tool's own reads
     // go to the disk, and find out for themselves.

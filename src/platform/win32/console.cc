@@ -6,8 +6,8 @@
 
 #include "platform/console.h"
 #include "platform/interruption.h"
-#include "platform/utf16.h"
 #include "platform/win32/calls.h"
+#include "platform/win32/console_text.h"
 
 namespace {
 
@@ -50,21 +50,9 @@ OutputKind standard_output_kind() {
                                             : OutputKind::other;
 }
 
-// The console shows UTF-16, whatever its code page: every character of a
-// path comes out as itself. Line feeds go out as CR LF, as the text stream
-// writes them to a file.
-void write_to_terminal(const std::string& text) {
-  std::u16string utf16;
-  if (!utf16_from_utf8(text, &utf16)) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return;
-  }
-  std::wstring lines;
-  for (char16_t c : utf16) {
-    if (c == u'\n')
-      lines.push_back(L'\r');
-    lines.push_back(static_cast<wchar_t>(c));
-  }
+namespace {
+
+void write_console(const std::wstring& lines) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   const wchar_t* next = lines.data();
   size_t left = lines.size();
@@ -77,6 +65,16 @@ void write_to_terminal(const std::string& text) {
     next += put;
     left -= put;
   }
+}
+
+void write_bytes(const std::string& bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+}  // namespace
+
+void write_to_terminal(const std::string& text) {
+  send_to_console(text, write_console, write_bytes);
 }
 
 ConsoleState console_state() {

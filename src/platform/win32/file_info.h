@@ -29,7 +29,6 @@ bool identity_of(HANDLE handle, FileIdentity* identity,
                  bool* directory = nullptr);
 // What bears `path` now, without following a link; false when nothing can
 // be asked of it.
-bool look_at(const std::wstring& path, FileIdentity* identity,
-             bool* directory);
+bool look_at(const std::wstring& path, FileIdentity* identity, bool* directory);
 
 #endif  // VONTRALE_PLATFORM_WIN32_FILE_INFO_H_

@@ -10,7 +10,6 @@
 
 #include "platform/file_system.h"
 #include "platform/interruption.h"
-#include "platform/utf16.h"
 #include "platform/win32/bank_file.h"
 #include "platform/win32/calls.h"
 #include "platform/win32/file_info.h"
@@ -115,17 +114,8 @@ class Win32FileSystem final : public FileSystem {
   }
 
  private:
-  // The absolute path of `path` from the directory entered last; false
-  // when it is not exact UTF-8 or Windows cannot resolve it.
   bool resolve(const std::string& path, std::wstring* full) {
-    std::u16string utf16;
-    if (path.empty() || !utf16_from_utf8(path, &utf16))
-      return false;
-    std::wstring wide = to_wide(utf16);
-    if (!current_.empty() && is_relative(wide)) {
-      wide = current_ + (is_separator(current_.back()) ? L"" : L"\\") + wide;
-    }
-    return full_path(wide, full);
+    return resolve_path(current_, path, full);
   }
 
   // A name the tool makes: a colon in it would name an NTFS stream of

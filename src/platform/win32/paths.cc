@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include "platform/utf16.h"
+
+namespace {
+
 std::wstring to_wide(const std::u16string& text) {
   return std::wstring(text.begin(), text.end());
 }
@@ -10,10 +14,12 @@ bool is_separator(wchar_t c) {
   return c == L'\\' || c == L'/';
 }
 
+// Neither rooted ("\x", "C:\x") nor on a named drive ("C:x").
 bool is_relative(const std::wstring& path) {
   return !is_separator(path[0]) && !(path.size() > 1 && path[1] == L':');
 }
 
+// What GetFullPathNameW makes of `path`, however long.
 bool full_path(const std::wstring& path, std::wstring* full) {
   DWORD size = MAX_PATH;
   for (;;) {
@@ -28,6 +34,19 @@ bool full_path(const std::wstring& path, std::wstring* full) {
     }
     size = length;
   }
+}
+
+}  // namespace
+
+bool resolve_path(const std::wstring& current, const std::string& path,
+                  std::wstring* full) {
+  std::u16string utf16;
+  if (path.empty() || !utf16_from_utf8(path, &utf16))
+    return false;
+  std::wstring wide = to_wide(utf16);
+  if (!current.empty() && is_relative(wide))
+    wide = current + (is_separator(current.back()) ? L"" : L"\\") + wide;
+  return full_path(wide, full);
 }
 
 std::wstring long_form(const std::wstring& full) {

@@ -3,19 +3,20 @@
 
 #include <string>
 
-// How Windows spells the paths the tool hands it: in UTF-16 alone, resolved
-// as Windows resolves them for any program, and in the form the wide API
+// How Windows is handed the paths the tool works with: in UTF-16 alone,
+// never through a code page, which would turn look-alikes such as a
+// fullwidth backslash into real separators and open another file; resolved
+// as Windows resolves them for any program; and in the form the wide API
 // takes at any length.
 
-std::wstring to_wide(const std::u16string& text);
-bool is_separator(wchar_t c);
-// Neither rooted ("\x", "C:\x") nor on a named drive ("C:x").
-bool is_relative(const std::wstring& path);
-
-// The absolute path Windows makes of `path` for any program: relative to
-// the current directory, "." and ".." resolved, and a trailing dot or space
-// of a name dropped, as Explorer drops them.
-bool full_path(const std::wstring& path, std::wstring* full);
+// The absolute path of `path`, as typed in UTF-8, from the directory
+// `current` (absolute; empty for the process's own): "." and ".." resolved,
+// a name's trailing dots and spaces dropped, as Explorer drops them, and a
+// drive without a separator ("C:x") taken as that drive's current
+// directory. False when the bytes are not exact UTF-8 or Windows cannot
+// resolve them: no name is ever guessed at.
+bool resolve_path(const std::wstring& current, const std::string& path,
+                  std::wstring* full);
 
 // The spelling of an absolute path that the wide API takes at any length,
 // as it stands, without the 260-character limit: "\\?\" before a drive
