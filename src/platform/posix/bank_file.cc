@@ -91,8 +91,7 @@ bool PosixBankFile::refresh(uint64_t position) {
     return false;
   }
   const uint64_t now = static_cast<uint64_t>(info.st_size);
-  if (map_ != nullptr && position >= start_ && position < end_ &&
-      end_ <= now) {
+  if (map_ != nullptr && position >= start_ && position < end_ && end_ <= now) {
     let_go();
     return true;
   }

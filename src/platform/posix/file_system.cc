@@ -37,8 +37,8 @@ class PosixFileSystem final : public FileSystem {
       return nullptr;
     }
     opened_.push_back(identity_of(info));
-    return std::make_unique<PosixBankFile>(
-        fd, static_cast<uint64_t>(info.st_size));
+    return std::make_unique<PosixBankFile>(fd,
+                                           static_cast<uint64_t>(info.st_size));
   }
 
   std::unique_ptr<OutputFile> create_output(const std::string& name) override {

@@ -16,8 +16,8 @@ class PosixSampleFile final : public OutputFile {
   ~PosixSampleFile() override { discard(); }
 
   bool write(const ConstBuffer* buffers, size_t count) override;
-  uint64_t append_from(ConstBuffer prefix, InputFile& source,
-                       uint64_t position, uint64_t length) override;
+  uint64_t append_from(ConstBuffer prefix, InputFile& source, uint64_t position,
+                       uint64_t length) override;
   bool close() override;
   void discard() override;
 
