@@ -58,39 +58,59 @@ TEST_F(PosixEndToEnd, PathsLongerThan255Characters) {
 }
 
 TEST_F(PosixEndToEnd, LinksAndPipesBearingSampleNamesAreReplaced) {
-  write("victim", {'k', 'e', 'e', 'p'});
-  BankBuilder first;
-  for (int i = 0; i < 4; ++i)
-    first.add(kPcm, Bytes(500, uint8_t(i)));
-  write("bank.sbk", first.build());
-  ASSERT_EQ(run({"bank.sbk"}).exit_status, 0);
-
-  // Now each name is taken by something a careless tool would write into.
-  std::string out = path("data_bank/");
-  ASSERT_EQ(unlink((out + "sample0000.wav").c_str()), 0);
-  ASSERT_EQ(symlink(path("victim").c_str(), (out + "sample0000.wav").c_str()),
-            0);
-  ASSERT_EQ(unlink((out + "sample0002.wav").c_str()), 0);
-  ASSERT_EQ(mkfifo((out + "sample0002.wav").c_str(), 0666), 0);
-  ASSERT_EQ(unlink((out + "sample0003.wav").c_str()), 0);
-  ASSERT_EQ(symlink("nowhere", (out + "sample0003.wav").c_str()), 0);
-  write("victim2", {'a', 'l', 's', 'o'});
-  ASSERT_EQ(unlink((out + "sample0001.wav").c_str()), 0);
-  ASSERT_EQ(link(path("victim2").c_str(), (out + "sample0001.wav").c_str()), 0);
-
-  BankBuilder second;
-  for (int i = 0; i < 4; ++i)
-    second.add(kPcm, Bytes(3, uint8_t(9 - i)));
-  write("bank.sbk", second.build());
-  RunResult result = run({"bank.sbk"});
-  EXPECT_EQ(result.exit_status, 0);
-  expect_samples(path("data_bank"), second);
-  EXPECT_EQ(read_file(path("victim")), (Bytes{'k', 'e', 'e', 'p'}));
-  EXPECT_EQ(read_file(path("victim2")), (Bytes{'a', 'l', 's', 'o'}));
-  EXPECT_FALSE(exists(path("data_bank/nowhere")));
-  struct stat info;
-  ASSERT_EQ(lstat((out + "sample0000.wav").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISREG(info.st_mode));
+  // On a rerun each name is taken by something a careless tool would write
+  // into or through: a symbolic link to a file, a hard link, a pipe, a
+  // dangling symbolic link. A one-sample bank meets each at its only name,
+  // a four-sample bank all four at once.
+  enum Occupant { kSymlink, kHardLink, kPipe, kDangling, kKinds };
+  for (uint32_t count : {1u, 4u}) {
+    for (int first = 0; first < (count == 1 ? kKinds : 1); ++first) {
+      const std::string what =
+          std::to_string(count) + " sample(s), from " + std::to_string(first);
+      std::filesystem::remove_all(path("data_bank"));
+      write("victim", {'k', 'e', 'e', 'p'});
+      write("victim2", {'a', 'l', 's', 'o'});
+      BankBuilder old, fresh;
+      for (uint32_t i = 0; i < count; ++i) {
+        old.add(kPcm, Bytes(500, uint8_t(i)));
+        fresh.add(kPcm, Bytes(3, uint8_t(9 - i)));
+      }
+      write("bank.sbk", old.build());
+      ASSERT_EQ(run({"bank.sbk"}).exit_status, 0) << what;
+      for (uint32_t i = 0; i < count; ++i) {
+        const std::string name = path("data_bank/" + sample_file_name(i));
+        ASSERT_EQ(unlink(name.c_str()), 0);
+        switch ((first + static_cast<int>(i)) % kKinds) {
+          case kSymlink:
+            ASSERT_EQ(symlink(path("victim").c_str(), name.c_str()), 0);
+            break;
+          case kHardLink:
+            ASSERT_EQ(link(path("victim2").c_str(), name.c_str()), 0);
+            break;
+          case kPipe:
+            ASSERT_EQ(mkfifo(name.c_str(), 0666), 0);
+            break;
+          case kDangling:
+            ASSERT_EQ(symlink("nowhere", name.c_str()), 0);
+            break;
+        }
+      }
+      write("bank.sbk", fresh.build());
+      RunResult result = run({"bank.sbk"});
+      EXPECT_EQ(result.exit_status, 0) << what;
+      expect_samples(path("data_bank"), fresh);
+      EXPECT_EQ(read_file(path("victim")), (Bytes{'k', 'e', 'e', 'p'})) << what;
+      EXPECT_EQ(read_file(path("victim2")), (Bytes{'a', 'l', 's', 'o'}))
+          << what;
+      EXPECT_FALSE(exists(path("data_bank/nowhere"))) << what;
+      for (uint32_t i = 0; i < count; ++i) {
+        struct stat info;
+        ASSERT_EQ(
+            lstat(path("data_bank/" + sample_file_name(i)).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << what << " " << i;
+      }
+    }
+  }
 }
 
 TEST_F(PosixEndToEnd, FileSizeLimitIsAFailedWriteNotAKill) {
@@ -153,6 +173,43 @@ TEST_F(PosixEndToEnd, TerminalGetsProgressInFewWritesButNeverLate) {
   }
   // One every 40 ms at most, however slow the traced run.
   EXPECT_LT(writes, 50u) << trace;
+}
+
+TEST_F(PosixEndToEnd, TerminalGetsHeldProgressSoonAfterAStall) {
+  // Progress is held back for at most 40 ms. Two reads in a row stall for
+  // 200 ms each: nothing can be written during a stall, but the lines held
+  // from before it must go out within the next samples, not at the end of
+  // the run. Traced with strace, the stalls show as the shim's sleeps.
+  ASSERT_EQ(system("strace -V >/dev/null 2>&1"), 0) << "strace is needed";
+  // Records of 40 KiB: each is read in a read of its own.
+  BankBuilder bank;
+  for (int i = 0; i < 300; ++i)
+    bank.add(kPcm, Bytes(40 * 1024, uint8_t(i)));
+  write("bank.sbk", bank.build());
+  RunOptions options;
+  options.output_to_terminal = true;
+  // The shim goes into the tool alone, not into strace.
+  options.launcher = {
+      "env",    "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
+      "strace", "-f",
+      "-E",     "LD_PRELOAD=" FAULT_SHIM,
+      "-E",     "VONTRALE_FAULT=pread:100:delay,pread:101:delay",
+      "-o",     path("trace"),
+      "-e",     "trace=openat,write,clock_nanosleep,nanosleep"};
+  RunResult result = run({"bank.sbk"}, options);
+  EXPECT_EQ(result.exit_status, 0);
+  Bytes trace_bytes = read_file(path("trace"));
+  const std::string trace(trace_bytes.begin(), trace_bytes.end());
+  size_t stall = trace.find("nanosleep(");
+  ASSERT_NE(stall, std::string::npos) << trace;
+  size_t shown = trace.find("write(1, \"progress: ", stall);
+  ASSERT_NE(shown, std::string::npos) << trace;
+  size_t created = 0;
+  for (size_t at = trace.find("openat(", stall); at < shown;
+       at = trace.find("openat(", at + 1)) {
+    ++created;
+  }
+  EXPECT_LT(created, 10u) << trace.substr(stall, 4000);
 }
 
 TEST_F(PosixEndToEnd, RunsAsOneThreadAndStartsNoOther) {

@@ -1,23 +1,26 @@
 // Loaded into the tool with LD_PRELOAD by the end-to-end fault tests, it
 // makes chosen system calls fail as a failing disk would. The faults are
 // named in the environment as VONTRALE_FAULT=<fault>[,<fault>...], each
-// <call>:<n>[+][:short|:INT|:TERM|:HUP|:KILL]: the n-th call (counted from
-// 1), or with "+" the n-th and every later one, of pread, mmap, write,
+// <call>:<n>[+][:short|:delay|:INT|:TERM|:HUP|:KILL]: the n-th call (counted
+// from 1), or with "+" the n-th and every later one, of pread, mmap, write,
 // writev, close or rename (renameat2 too) on the tool's files: reads and
 // mappings of files open for reading, writes and closes of files open for
 // writing, so that standard output and the runtime's own files never count.
 // A fault fails the call with EIO (ENOSPC for a write, ENOMEM for a
 // mapping), or with ":short" lets a write take only half of what it was
-// given. With a signal's name, the call goes through and the process then
-// receives that signal from inside it, as from a user's Ctrl-C, a kill or a
-// closed terminal; KILL, which nothing can catch, ends the process as the
-// OOM killer or `timeout -s KILL` would, a write cut off halfway.
+// given; ":delay" holds a read up for 200 ms, as a disk busy elsewhere
+// would, and then lets it through. With a signal's name, the call goes through
+// and the process then receives that signal from inside it, as from a user's
+// Ctrl-C, a kill or a closed terminal; KILL, which nothing can catch, ends the
+// process as the OOM killer or `timeout -s KILL` would, a write cut off
+// halfway.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,6 +33,7 @@ struct Fault {
   long nth = 0;
   bool from_then_on = false;
   bool short_write = false;
+  bool delay = false;
   int signal_number = 0;  // raised inside the call instead of failing it
 };
 
@@ -58,6 +62,7 @@ const Faults& faults() {
       f.from_then_on = *rest == '+';
       rest += f.from_then_on ? 1 : 0;
       f.short_write = std::strncmp(rest, ":short", 6) == 0;
+      f.delay = std::strncmp(rest, ":delay", 6) == 0;
       const struct {
         const char* name;
         int number;
@@ -113,7 +118,12 @@ extern "C" {
 ssize_t pread64(int fd, void* buffer, size_t length, off64_t position) {
   static long count = 0;
   static auto real = next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
-  if (opened_for(fd, O_RDONLY) && strikes("pread", &count) != nullptr) {
+  const Fault* f =
+      opened_for(fd, O_RDONLY) ? strikes("pread", &count) : nullptr;
+  if (f != nullptr && f->delay) {
+    const struct timespec stall = {0, 200 * 1000 * 1000};
+    nanosleep(&stall, nullptr);
+  } else if (f != nullptr) {
     errno = EIO;
     return -1;
   }
