@@ -26,8 +26,8 @@ class FaultTest : public ToolTest {
   }
 };
 
-// Three samples too large for the read-ahead of a reader that reads the
-// data itself.
+// Three samples too large for the reader's window: each one's data is read
+// on its own.
 BankBuilder three_large_samples() {
   BankBuilder bank;
   for (unsigned char fill : {0x10, 0x20, 0x30})
@@ -47,29 +47,23 @@ TEST_F(FaultTest, EachFailingCallGivesItsMessageAndKeepsEarlierFiles) {
     std::string after_progress;  // what follows the progress lines
     uint32_t complete;           // samples done before the failure
   } cases[] = {
-      // Reads: the header (8 bytes), a table window, then each record's
-      // header; each sample is written, header and data, from a mapping
-      // with one writev.
+      // Reads: the header (8 bytes), a table window, then for each sample
+      // a window from its record on, and its data, too large for the
+      // window, straight into the copy buffer. Each sample is written,
+      // header and data, with one writev.
       {"pread:1", 1, cant_read, 0},
-      {"pread:4+", 1, cant_read, 1},
-      // A failed read-ahead, or a failed read retried, and it goes on.
+      {"pread:5+", 1, cant_read, 1},
+      // A failed read-ahead of the table or of a record: the bytes needed
+      // are read alone, and it goes on.
       {"pread:2", 0, all_done, 3},
-      {"pread:4", 0, all_done, 3},
-      // A write from the mapping that fails is tried again through the
-      // buffer, whose read then tells a bad bank from a bad disk.
-      {"writev:2", 0, all_done, 3},
+      {"pread:3", 0, all_done, 3},
+      {"pread:4", 1, cant_read, 0},
+      {"writev:2", 3, cant_write, 1},
       {"writev:2+", 3, cant_write, 1},
-      {"writev:2,pread:5", 1, cant_read, 1},
       {"close:2", 3, cant_write, 1},
       // A short write is finished by the next.
       {"writev:2:short", 0, all_done, 3},
-      // Without mappings, each sample's data is read into the buffer: the
-      // reads are the header, the table, then a record and its data.
-      {"mmap:1+", 0, all_done, 3},
-      {"mmap:1+,pread:6", 1, cant_read, 1},
-      {"mmap:1+,writev:2", 3, cant_write, 1},
-      // Through the buffer too, a short write is finished by the next.
-      {"mmap:1+,writev:2:short", 0, all_done, 3},
+      {"writev:1+:short", 0, all_done, 3},
   };
   const BankBuilder bank = three_large_samples();
   for (const auto& c : cases) {
@@ -93,21 +87,28 @@ TEST_F(FaultTest, EachFailingCallGivesItsMessageAndKeepsEarlierFiles) {
   }
 }
 
-TEST_F(FaultTest, LargeSampleSurvivesAFailingOrShortWriteOfItsMapping) {
-  // A sample is written from a mapping of the bank, a window at a time; a
-  // write there that fails or falls short hands the rest to the buffer.
+TEST_F(FaultTest, LargeSampleIsWrittenWholeWhateverItsWritesTake) {
+  // A sample larger than the copy buffer goes out a piece at a time: the
+  // header with the first MiB, then a MiB a write. A write that takes half
+  // is finished by the next; one that fails leaves no file.
   BankBuilder bank;
   Bytes data((size_t{3} << 20) + 1);
   for (size_t i = 0; i < data.size(); ++i)
     data[i] = static_cast<unsigned char>(i % 251);
   bank.add(pcm_format(2, 44100, 16), data);
+  write("big.sbk", bank.build());
   for (const char* fault :
-       {"writev:1", "writev:2", "writev:1:short", "writev:2:short"}) {
-    write("big.sbk", bank.build());
+       {"writev:1:short", "writev:2:short", "writev:4:short", "writev:3"}) {
     std::filesystem::remove_all(path("data_big"));
     RunResult result = run_with_fault(fault, "big.sbk");
-    EXPECT_EQ(result.exit_status, 0) << fault;
-    EXPECT_EQ(read_file(path("data_big/sample0000.wav")), bank.wav(0)) << fault;
+    const bool fails = std::string(fault) == "writev:3";
+    EXPECT_EQ(result.exit_status, fails ? 3 : 0) << fault;
+    if (fails) {
+      EXPECT_TRUE(list_directory(path("data_big")).empty()) << fault;
+    } else {
+      EXPECT_EQ(read_file(path("data_big/sample0000.wav")), bank.wav(0))
+          << fault;
+    }
   }
 }
 

@@ -171,12 +171,12 @@ TEST_F(PosixEndToEnd, TerminalGetsProgressInFewWritesButNeverLate) {
        at = trace.find("write(1, ", at + 1)) {
     ++writes;
   }
-  // One every 40 ms at most, however slow the traced run.
+  // One every 30 ms at most, however slow the traced run.
   EXPECT_LT(writes, 50u) << trace;
 }
 
 TEST_F(PosixEndToEnd, TerminalGetsHeldProgressSoonAfterAStall) {
-  // Progress is held back for at most 40 ms. Two reads in a row stall for
+  // Progress is held back for at most 30 ms. Two reads in a row stall for
   // 200 ms each: nothing can be written during a stall, but the lines held
   // from before it must go out within the next samples, not at the end of
   // the run. Traced with strace, the stalls show as the shim's sleeps.

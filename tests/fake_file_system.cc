@@ -10,7 +10,6 @@ class FakeInputFile final : public InputFile {
  public:
   explicit FakeInputFile(FakeBank& bank) : bank_(bank) {}
   uint64_t size() const override { return bank_.size; }
-  bool supports_direct_append() const override { return bank_.direct_append; }
   void expect_scattered_reads(uint64_t position, uint64_t end) override {
     bank_.scattered_spans.emplace_back(position, end);
   }
@@ -61,25 +60,6 @@ class FakeOutputFile final : public OutputFile {
         return false;
     }
     return true;
-  }
-
-  uint64_t append_from(ConstBuffer prefix, InputFile& source, uint64_t position,
-                       uint64_t length) override {
-    // The stream is the prefix and then the data; the budget cuts it.
-    const unsigned char* head = static_cast<const unsigned char*>(prefix.data);
-    Bytes moved(head, head + prefix.size);
-    moved.resize(static_cast<size_t>(prefix.size + length));
-    if (length > 0 &&
-        source.read_at(position, moved.data() + prefix.size,
-                       static_cast<size_t>(length)) != ReadStatus::ok) {
-      moved.resize(prefix.size);
-    }
-    moved.resize(static_cast<size_t>(
-        std::min<uint64_t>(moved.size(), file_system_.append_budget)));
-    bytes_.insert(bytes_.end(), moved.begin(), moved.end());
-    file_system_.append_budget -= moved.size();
-    file_system_.append_calls.push_back(moved.size());
-    return moved.size();
   }
 
   bool close() override {

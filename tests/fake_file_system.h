@@ -20,8 +20,6 @@ struct FakeBank {
   uint64_t fail_reads_from = UINT64_MAX;
   uint64_t reads = 0;       // read_at calls so far
   uint64_t bytes_read = 0;  // and the bytes they asked for
-  // Whether the file claims that append_from copies it without reading.
-  bool direct_append = false;
   // The spans the reader said it would read in no order: (from, to).
   std::vector<std::pair<uint64_t, uint64_t>> scattered_spans;
 
@@ -51,10 +49,6 @@ class FakeFileSystem final : public FileSystem {
   std::set<std::string> refuse_create;     // bare names
   std::set<std::string> refuse_directory;  // paths not to make or enter
   size_t write_budget = SIZE_MAX;          // bytes accepted before writes fail
-  // Bytes of its stream (prefix, then data) that append_from moves, as a
-  // kernel copy would, before it stops.
-  uint64_t append_budget = 0;
-  std::vector<uint64_t> append_calls;  // bytes each append_from moved
   bool fail_close = false;
   // A request to stop, once this many writes have been made.
   size_t interrupt_after_writes = SIZE_MAX;

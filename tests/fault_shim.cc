@@ -2,23 +2,21 @@
 // makes chosen system calls fail as a failing disk would. The faults are
 // named in the environment as VONTRALE_FAULT=<fault>[,<fault>...], each
 // <call>:<n>[+][:short|:delay|:INT|:TERM|:HUP|:KILL]: the n-th call (counted
-// from 1), or with "+" the n-th and every later one, of pread, mmap, write,
-// writev, close or rename (renameat2 too) on the tool's files: reads and
-// mappings of files open for reading, writes and closes of files open for
-// writing, so that standard output and the runtime's own files never count.
-// A fault fails the call with EIO (ENOSPC for a write, ENOMEM for a
-// mapping), or with ":short" lets a write take only half of what it was
-// given; ":delay" holds a read up for 200 ms, as a disk busy elsewhere
-// would, and then lets it through. With a signal's name, the call goes through
-// and the process then receives that signal from inside it, as from a user's
-// Ctrl-C, a kill or a closed terminal; KILL, which nothing can catch, ends the
-// process as the OOM killer or `timeout -s KILL` would, a write cut off
-// halfway.
+// from 1), or with "+" the n-th and every later one, of pread, write,
+// writev, close or rename (renameat2 too) on the tool's files: reads of
+// files open for reading, writes and closes of files open for writing, so
+// that standard output and the runtime's own files never count. A fault
+// fails the call with EIO (ENOSPC for a write), or with ":short" lets a
+// write take only half of what it was given; ":delay" holds a read up for
+// 200 ms, as a disk busy elsewhere would, and then lets it through. With a
+// signal's name, the call goes through and the process then receives that
+// signal from inside it, as from a user's Ctrl-C, a kill or a closed
+// terminal; KILL, which nothing can catch, ends the process as the OOM
+// killer or `timeout -s KILL` would, a write cut off halfway.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -176,35 +174,6 @@ ssize_t writev(int fd, const struct iovec* parts, int count) {
     return real(fd, &half, 1);
   }
   return real(fd, parts, count);
-}
-
-// Whether this mapping is to fail; the tool may call either name.
-bool mapping_fails(int fd) {
-  static long count = 0;
-  return fd >= 0 && opened_for(fd, O_RDONLY) &&
-         strikes("mmap", &count) != nullptr;
-}
-
-void* mmap(void* address, size_t length, int protection, int flags, int fd,
-           off_t offset) {
-  static auto real =
-      next<void* (*)(void*, size_t, int, int, int, off_t)>("mmap");
-  if (mapping_fails(fd)) {
-    errno = ENOMEM;
-    return MAP_FAILED;
-  }
-  return real(address, length, protection, flags, fd, offset);
-}
-
-void* mmap64(void* address, size_t length, int protection, int flags, int fd,
-             off64_t offset) {
-  static auto real =
-      next<void* (*)(void*, size_t, int, int, int, off64_t)>("mmap64");
-  if (mapping_fails(fd)) {
-    errno = ENOMEM;
-    return MAP_FAILED;
-  }
-  return real(address, length, protection, flags, fd, offset);
 }
 
 int close(int fd) {

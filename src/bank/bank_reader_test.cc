@@ -283,30 +283,25 @@ TEST_F(BankReaderTest, RecordsInAnyOrderCostOneExactReadEach) {
     append_u32_le(bytes, positions[source(i)]);
   for (uint32_t i = records_count; i-- > 0;)
     bytes.insert(bytes.end(), records[i].begin(), records[i].end());
-  for (bool direct : {false, true}) {
-    FakeBank fake = FakeBank::of(bytes);
-    fake.direct_append = direct;
-    BankReader& reader = open(fake);
-    ASSERT_EQ(reader.read_header(), BankStatus::ok);
-    uint64_t expected_bytes = 8 + 4 * count;
-    for (uint32_t i = 0; i < count; ++i) {
-      SampleRecord record;
-      ASSERT_EQ(reader.read_record(i, &record), BankStatus::ok);
-      EXPECT_EQ(record.data_position, positions[source(i)] + 22u);
-      EXPECT_TRUE(reader.holds_data(record)) << i;
-      // The entries sharing record 0 find it in the window after the first.
-      if (i <= records_count)
-        expected_bytes += records[source(i)].size();
-    }
-    EXPECT_EQ(bank().reads, 1u + 1u + records_count + 1u) << direct;
-    EXPECT_EQ(bank().bytes_read, expected_bytes) << direct;
-    // Out of table order, the records are announced once, from the first
-    // that lies in the file to its end, for the platform to read in first.
-    using Span = std::pair<uint64_t, uint64_t>;
-    EXPECT_EQ(bank().scattered_spans,
-              std::vector<Span>{Span(8 + 4 * count, bytes.size())})
-        << direct;
+  BankReader& reader = open(FakeBank::of(bytes));
+  ASSERT_EQ(reader.read_header(), BankStatus::ok);
+  uint64_t expected_bytes = 8 + 4 * count;
+  for (uint32_t i = 0; i < count; ++i) {
+    SampleRecord record;
+    ASSERT_EQ(reader.read_record(i, &record), BankStatus::ok);
+    EXPECT_EQ(record.data_position, positions[source(i)] + 22u);
+    EXPECT_TRUE(reader.holds_data(record)) << i;
+    // The entries sharing record 0 find it in the window after the first.
+    if (i <= records_count)
+      expected_bytes += records[source(i)].size();
   }
+  EXPECT_EQ(bank().reads, 1u + 1u + records_count + 1u);
+  EXPECT_EQ(bank().bytes_read, expected_bytes);
+  // Out of table order, the records are announced once, from the first
+  // that lies in the file to its end, for the platform to read in first.
+  using Span = std::pair<uint64_t, uint64_t>;
+  EXPECT_EQ(bank().scattered_spans,
+            std::vector<Span>{Span(8 + 4 * count, bytes.size())});
 }
 
 TEST_F(BankReaderTest, ViewsReadAheadDataWithoutACopy) {

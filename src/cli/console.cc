@@ -10,9 +10,10 @@ namespace {
 // system call every hundred progress lines.
 char redirected_buffer[64 * 1024];
 
-// How long output may wait behind the work it reports: with the time a
-// reader takes to wake, well under the 50 ms a user would notice.
-constexpr std::chrono::milliseconds kMaxHold(40);
+// How long output may wait behind the work it reports: with the sample in
+// hand and the time a reader takes to wake, under the 50 ms a user would
+// notice.
+constexpr std::chrono::milliseconds kMaxHold(30);
 
 }  // namespace
 

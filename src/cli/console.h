@@ -16,7 +16,7 @@ class Console {
 };
 
 // Standard output. A terminal or a pipe gets what is printed in one piece
-// at most every 40 ms, so that neither a slow console nor a program that
+// at most every 30 ms, so that neither a slow console nor a program that
 // shows the progress waits on the work or is left waiting for it; a file is
 // written through a large buffer. The same bytes go out in the same order
 // either way, UTF-8 paths shown as their characters on a terminal.

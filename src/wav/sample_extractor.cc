@@ -26,9 +26,12 @@ ExtractStatus abandon(OutputFile& file, const FileSystem& file_system,
 }
 
 // Writes the header and the record's data, and closes the file before the
-// copy buffer is released. The platform may copy the whole sample file to
-// file; whatever it leaves goes through the buffer, the header (or what is
-// left of it) with the first piece of data, saving a system call.
+// copy buffer is released. The header goes out with the first piece of
+// data, in one write. The data moves through the buffer a piece at a time:
+// a read into memory and a write out of it cost less here than writing
+// from a mapping of the bank, whose pages must be mapped in one by one,
+// and less than a copy file to file, which a 44-byte header leaves out of
+// step with the pages of both files.
 ExtractStatus write_sample(BankReader& bank, const SampleRecord& record,
                            OutputFile& file, const FileSystem& file_system,
                            BufferAllocator allocate) {
@@ -44,12 +47,7 @@ ExtractStatus write_sample(BankReader& bank, const SampleRecord& record,
                : abandon(file, file_system, ExtractStatus::write_failed);
   }
   const uint64_t total = kWavHeaderSize + uint64_t{record.data_length};
-  // Data the reader holds already goes out with the header in one write.
-  uint64_t written =
-      bank.holds_data(record)
-          ? 0
-          : file.append_from(whole_header, bank.file(), record.data_position,
-                             record.data_length);
+  uint64_t written = 0;
   while (written < total) {
     if (file_system.interrupted())
       return abandon(file, file_system, ExtractStatus::interrupted);

@@ -99,33 +99,17 @@ TEST_F(SampleExtractorTest, LargeSampleMovesInPiecesOfOneMiB) {
   EXPECT_EQ(file("sample0000.wav"), wav_file(kOddFormat, data));
 }
 
-TEST_F(SampleExtractorTest, BufferCarriesOnWherePlatformCopyStops) {
-  // The platform may copy the header and data file to file and stop
-  // anywhere, inside the header too; the buffer then carries on from there.
-  // Data too large for the reader's window goes that way.
-  const uint64_t mib = uint64_t{1} << 20;
-  const struct {
-    size_t data_length;
-    uint64_t budget;
-    std::vector<size_t> writes;
-  } cases[] = {
-      {3 * mib + 5, UINT64_MAX, {}},
-      {3 * mib + 5, 44 + mib + 3, {mib, mib, 2}},
-      {3 * mib + 5, 20, {24 + mib, mib, mib, 5}},
-      {3 * mib + 5, 0, {44 + mib, mib, mib, 5}},
-      // What the reader holds already goes out with the header, at once.
-      {100, 44, {144}},
-      {0, 10, {44}},
-      {0, UINT64_MAX, {44}},
-  };
-  for (const auto& c : cases) {
+TEST_F(SampleExtractorTest, SmallSampleGoesOutWithItsHeaderInOneWrite) {
+  // What the reader holds already needs no read: header and data go out
+  // together; a sample without data is its header alone.
+  for (size_t length : {size_t{100}, size_t{0}}) {
     file_system_ = FakeFileSystem();
-    file_system_.append_budget = c.budget;
-    Bytes data = pattern(c.data_length, 9);
+    Bytes data = pattern(length, 9);
     open(BankBuilder().add(kOddFormat, data).build());
-    ASSERT_EQ(extract(0).status, ExtractStatus::done) << c.budget;
-    EXPECT_EQ(file_system_.write_calls, c.writes) << c.budget;
-    EXPECT_EQ(file("sample0000.wav"), wav_file(kOddFormat, data)) << c.budget;
+    ASSERT_EQ(extract(0).status, ExtractStatus::done) << length;
+    EXPECT_EQ(file_system_.write_calls, std::vector<size_t>{44 + length})
+        << length;
+    EXPECT_EQ(file("sample0000.wav"), wav_file(kOddFormat, data)) << length;
   }
 }
 

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "platform/interruption.h"
-#include "platform/posix/bank_file.h"
 
 namespace {
 
@@ -56,41 +55,6 @@ bool PosixSampleFile::write(const ConstBuffer* buffers, size_t count) {
     }
   }
   return true;
-}
-
-// Writes straight from the bank's mapping: a single copy, page cache to
-// page cache, and unlike copy_file_range no cost for the prefix having
-// shifted the data off the pages it came from. Bytes are counted exactly,
-// so that what the caller writes next starts where the file ends.
-uint64_t PosixSampleFile::append_from(ConstBuffer prefix, InputFile& source,
-                                      uint64_t position, uint64_t length) {
-  auto* bank = dynamic_cast<PosixBankFile*>(&source);
-  if (bank == nullptr)
-    return 0;
-  const uint64_t total = prefix.size + length;
-  uint64_t done = 0;
-  while (done < total) {
-    iovec parts[2];
-    int used = 0;
-    if (done < prefix.size) {
-      parts[used++] = {
-          const_cast<char*>(static_cast<const char*>(prefix.data)) + done,
-          static_cast<size_t>(prefix.size - done)};
-    }
-    uint64_t offset = done < prefix.size ? 0 : done - prefix.size;
-    if (offset < length) {
-      size_t size = 0;
-      const char* bytes = bank->view(position + offset, length - offset, &size);
-      if (bytes == nullptr)
-        break;
-      parts[used++] = {const_cast<char*>(bytes), size};
-    }
-    ssize_t n = write_once(fd_, parts, used);
-    if (n <= 0)
-      break;
-    done += static_cast<uint64_t>(n);
-  }
-  return done;
 }
 
 bool PosixSampleFile::close() {

@@ -1,8 +1,8 @@
 #ifndef VONTRALE_PLATFORM_POSIX_SAMPLE_FILE_H_
 #define VONTRALE_PLATFORM_POSIX_SAMPLE_FILE_H_
 
-#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "platform/posix/file_identity.h"
@@ -16,8 +16,6 @@ class PosixSampleFile final : public OutputFile {
   ~PosixSampleFile() override { discard(); }
 
   bool write(const ConstBuffer* buffers, size_t count) override;
-  uint64_t append_from(ConstBuffer prefix, InputFile& source, uint64_t position,
-                       uint64_t length) override;
   bool close() override;
   void discard() override;
 
