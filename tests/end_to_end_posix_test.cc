@@ -98,17 +98,19 @@ TEST_F(PosixEndToEnd, LinksAndPipesBearingSampleNamesAreReplaced) {
       write("bank.sbk", fresh.build());
       RunResult result = run({"bank.sbk"});
       EXPECT_EQ(result.exit_status, 0) << what;
+      // Regular files before anything is read: reading a pipe left there
+      // would hang the test.
+      for (uint32_t i = 0; i < count; ++i) {
+        struct stat info;
+        ASSERT_EQ(
+            lstat(path("data_bank/" + sample_file_name(i)).c_str(), &info), 0);
+        ASSERT_TRUE(S_ISREG(info.st_mode)) << what << " " << i;
+      }
       expect_samples(path("data_bank"), fresh);
       EXPECT_EQ(read_file(path("victim")), (Bytes{'k', 'e', 'e', 'p'})) << what;
       EXPECT_EQ(read_file(path("victim2")), (Bytes{'a', 'l', 's', 'o'}))
           << what;
       EXPECT_FALSE(exists(path("data_bank/nowhere"))) << what;
-      for (uint32_t i = 0; i < count; ++i) {
-        struct stat info;
-        ASSERT_EQ(
-            lstat(path("data_bank/" + sample_file_name(i)).c_str(), &info), 0);
-        EXPECT_TRUE(S_ISREG(info.st_mode)) << what << " " << i;
-      }
     }
   }
 }
