@@ -21,12 +21,8 @@ uint64_t page_size() {
 }  // namespace
 
 void ReadAhead::read_in(uint64_t position, uint64_t end) {
-  if (end <= position || (position >= read_from_ && end <= read_to_) ||
-      end - position > budget()) {
+  if (!span_.take(position, end, budget()))
     return;
-  }
-  read_from_ = position;
-  read_to_ = end;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kPiece]);
   if (!buffer)
     return;  // the reads go on without it

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/read_through_span.h"
+
 // Reads a span of a file into the page cache, in sequence, before reads
 // that come in no order. A cold disk serves a bank's scattered records one
 // small read at a time; read through in order first, the same bytes come in
@@ -28,7 +30,7 @@ class ReadAhead {
   static uint64_t budget();
 
   int fd_;
-  uint64_t read_from_ = 0, read_to_ = 0;  // the span read in last
+  ReadThroughSpan span_;
 };
 
 #endif  // VONTRALE_PLATFORM_POSIX_READ_AHEAD_H_

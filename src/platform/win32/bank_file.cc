@@ -31,12 +31,8 @@ Win32BankFile::~Win32BankFile() {
 // memory would not stay in the cache, and is left alone.
 void Win32BankFile::expect_scattered_reads(uint64_t position, uint64_t end) {
   end = std::min(end, size_);
-  if (end <= position || (position >= read_from_ && end <= read_to_) ||
-      end - position > memory_quarter()) {
+  if (!span_.take(position, end, memory_quarter()))
     return;
-  }
-  read_from_ = position;
-  read_to_ = end;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReadThrough]);
   for (uint64_t at = position; buffer && at < end && !stop_requested();
        at += kReadThrough) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/file_system.h"
+#include "platform/read_through_span.h"
 
 // The bank, open for reading: positioned reads, and a read-through before
 // scattered records.
@@ -24,7 +25,7 @@ class Win32BankFile final : public InputFile {
 
   HANDLE handle_;
   uint64_t size_;
-  uint64_t read_from_ = 0, read_to_ = 0;  // the span read through last
+  ReadThroughSpan span_;
 };
 
 #endif  // VONTRALE_PLATFORM_WIN32_BANK_FILE_H_
