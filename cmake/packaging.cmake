@@ -55,7 +55,7 @@ endif()
 
 set(CPACK_PACKAGE_NAME vontrale-decrunch)
 set(CPACK_PACKAGE_VENDOR "The vontrale_decrunch developers")
-set(CPACK_PACKAGE_CONTACT "The vontrale_decrunch developers <developers@example.org>")
+set(CPACK_PACKAGE_CONTACT "The decrunch developers <dev@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "unpack .sbk sample banks into WAV files")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -64,7 +64,6 @@ samples, into one RIFF WAVE file per sample, in a new directory beside the
 bank. Each sample's data and format block are copied unchanged behind a
 44-byte WAV header; nothing is decoded. Damaged banks are detected and
 reported, and files already written stay complete.")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/vontrale_decrunch")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_FILE_NAME
