@@ -1,5 +1,6 @@
 # Installation (`cmake --install`) and packages (`cpack`): a .deb on Linux,
-# a .zip of the program and a plain-text README for Windows.
+# a .zip of the program and a plain-text README for Windows, and a tarball
+# of a static Linux program for any distribution.
 
 # Debian names the documentation folder after the package.
 set(CMAKE_INSTALL_DOCDIR share/doc/vontrale-decrunch)
@@ -28,6 +29,13 @@ if(WIN32)
           DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win32)
+elseif(VONTRALE_PACKAGE_TARBALL)
+  # Like the Windows zip: the program, its manual page, README and LICENSE.
+  install(TARGETS vontrale_decrunch RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_BINARY_DIR}/vontrale_decrunch.1
+                ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION .)
+  set(CPACK_GENERATOR TGZ)
 else()
   install(TARGETS vontrale_decrunch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # A Debian package carries its manual page and changelog compressed, and
@@ -70,16 +78,40 @@ set(CPACK_PACKAGE_FILE_NAME
     "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}")
 if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win32")
+elseif(VONTRALE_PACKAGE_TARBALL)
+  # Named as Debian and most download pages name the two processors.
+  set(machine ${CMAKE_SYSTEM_PROCESSOR})
+  if(machine STREQUAL "aarch64")
+    set(machine arm64)
+  endif()
+  set(CPACK_PACKAGE_FILE_NAME
+      "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${machine}")
 endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+  # A program for another processor, with the C++ and GCC runtimes linked
+  # in: it needs the C library it was built against, at least that version.
+  # dpkg-shlibdeps would need that processor's own C library installed.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E echo "#include <features.h>"
+    COMMAND ${CMAKE_CXX_COMPILER} -dM -E -x c++ -
+    OUTPUT_VARIABLE macros)
+  string(REGEX MATCH "__GLIBC_MINOR__ ([0-9]+)" minor "${macros}")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.${CMAKE_MATCH_1})")
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  endif()
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)
-if(NOT WIN32)
+if(NOT WIN32 AND NOT VONTRALE_PACKAGE_TARBALL)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()
 include(CPack)

@@ -11,10 +11,13 @@ using Bounds = ToolTest;
 // Sanitizers reserve terabytes of address space and double the memory in
 // use, so these bounds mean nothing under them.
 constexpr bool kSanitized = VONTRALE_SANITIZED;
+// Under QEMU, the limits and the peak memory are the emulator's.
+constexpr bool kEmulated = VONTRALE_EMULATED;
 
 TEST_F(Bounds, HugeClaimsInATinyBankEndAtOnceInLittleMemory) {
-  if (kSanitized)
-    GTEST_SKIP() << "address-space limits do not apply under sanitizers";
+  if (kSanitized || kEmulated)
+    GTEST_SKIP() << "address-space limits apply to the tool alone only "
+                    "natively and unsanitized";
   Bytes one_record = bank_header(1, 1);
   append_u32_le(one_record, 12);
   Bytes huge_length = one_record;
@@ -47,8 +50,9 @@ TEST_F(Bounds, HugeClaimsInATinyBankEndAtOnceInLittleMemory) {
 }
 
 TEST_F(Bounds, MillionEntriesSharingOneRecordStayUnder8MiB) {
-  if (kSanitized)
-    GTEST_SKIP() << "memory bounds do not apply under sanitizers";
+  if (kSanitized || kEmulated)
+    GTEST_SKIP() << "the peak memory is the tool's alone only natively and "
+                    "unsanitized";
   ASSERT_EQ(system("/usr/bin/time --version >/dev/null 2>&1"), 0)
       << "GNU time is needed";
   const uint32_t count = 1000000;

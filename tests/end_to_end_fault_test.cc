@@ -13,6 +13,10 @@ namespace {
 
 class FaultTest : public ToolTest {
  protected:
+  void SetUp() override {
+    if (VONTRALE_EMULATED)
+      GTEST_SKIP() << "a static program run by QEMU never loads the shim";
+  }
   static RunOptions with_fault(const std::string& fault) {
     RunOptions options;
     options.launcher = {

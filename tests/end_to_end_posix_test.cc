@@ -131,6 +131,8 @@ TEST_F(PosixEndToEnd, FileSizeLimitIsAFailedWriteNotAKill) {
 }
 
 TEST_F(PosixEndToEnd, TerminalGetsProgressInFewWritesButNeverLate) {
+  if (VONTRALE_EMULATED)
+    GTEST_SKIP() << "under QEMU, strace would trace the emulator";
   // Traced with strace, every thread: the banner goes out before the bank
   // is opened, the progress line before a long sample is written, and the
   // hundreds of progress lines in a few writes, not one each; the terminal
@@ -178,6 +180,8 @@ TEST_F(PosixEndToEnd, TerminalGetsProgressInFewWritesButNeverLate) {
 }
 
 TEST_F(PosixEndToEnd, TerminalGetsHeldProgressSoonAfterAStall) {
+  if (VONTRALE_EMULATED)
+    GTEST_SKIP() << "under QEMU, strace would trace the emulator";
   // Progress is held back for at most 30 ms. Two reads in a row stall for
   // 200 ms each: nothing can be written during a stall, but the lines held
   // from before it must go out within the next samples, not at the end of
@@ -215,6 +219,8 @@ TEST_F(PosixEndToEnd, TerminalGetsHeldProgressSoonAfterAStall) {
 }
 
 TEST_F(PosixEndToEnd, RunsAsOneThreadAndStartsNoOther) {
+  if (VONTRALE_EMULATED)
+    GTEST_SKIP() << "under QEMU, strace would trace the emulator";
   // Traced with strace: no thread and no child process, on a first run and
   // a rerun, with records out of table order (read through first) and a
   // long sample, whether standard output is a terminal or a file.

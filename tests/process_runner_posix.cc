@@ -88,6 +88,9 @@ RunResult run_program(const std::string& program,
                       const std::vector<std::string>& arguments,
                       const RunOptions& options) {
   std::vector<std::string> command = options.launcher;
+  // Another processor's program runs through its emulator.
+  if (*VONTRALE_EMULATOR != '\0')
+    command.push_back(VONTRALE_EMULATOR);
   command.push_back(program);
   command.insert(command.end(), arguments.begin(), arguments.end());
 
