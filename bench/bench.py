@@ -372,7 +372,10 @@ def main():
     # How each run starts: its input read in whole (warm), or dropped from
     # the page cache (cold); `pin` runs it on one core.
     def prepare_input(path, cold):
-        (evict if cold else lambda paths: [warm(p) for p in paths])([path])
+        if cold:
+            evict([path])
+        else:
+            warm(path)
 
     def tool_run(bank, keep=False, stdout=None, cold=False, pin=False):
         def run():

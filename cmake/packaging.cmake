@@ -100,7 +100,9 @@ if(CMAKE_CROSSCOMPILING AND NOT WIN32)
     COMMAND ${CMAKE_COMMAND} -E echo "#include <features.h>"
     COMMAND ${CMAKE_CXX_COMPILER} -dM -E -x c++ -
     OUTPUT_VARIABLE macros)
-  string(REGEX MATCH "__GLIBC_MINOR__ ([0-9]+)" minor "${macros}")
+  if(NOT macros MATCHES "__GLIBC_MINOR__ ([0-9]+)")
+    message(FATAL_ERROR "no glibc version from ${CMAKE_CXX_COMPILER}")
+  endif()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.${CMAKE_MATCH_1})")
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)

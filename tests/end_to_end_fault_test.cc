@@ -28,6 +28,12 @@ class FaultTest : public ToolTest {
   RunResult run_with_fault(const std::string& fault, const std::string& bank) {
     return run({bank}, with_fault(fault));
   }
+  // The same for a run the fault ends by a signal, which run() refuses.
+  RunResult run_ended_by(const std::string& fault) {
+    RunOptions options = with_fault(fault);
+    options.working_directory = dir_.path();
+    return run_program(DECRUNCH_EXE, {"bank.sbk"}, options);
+  }
 };
 
 // Three samples too large for the reader's window: each one's data is read
@@ -142,9 +148,7 @@ TEST_F(FaultTest, SignalsEndTheRunCleanlyOnFirstRunAndRerun) {
     for (bool rerun : {false, true}) {
       prepare_bank(fresh, rerun ? &old : nullptr);
       // The second sample's first write (of two) is interrupted.
-      RunOptions options = with_fault(std::string("writev:2:") + s.name);
-      options.working_directory = dir_.path();
-      RunResult result = run_program(DECRUNCH_EXE, {"bank.sbk"}, options);
+      RunResult result = run_ended_by(std::string("writev:2:") + s.name);
       const std::string what = std::string(s.name) + (rerun ? " rerun" : "");
       // Ended by the signal itself, after writing out what it held back.
       EXPECT_EQ(result.signal, s.number) << what;
@@ -191,9 +195,7 @@ TEST_F(FaultTest, KillAtAnyMomentLeavesAtMostOneUnfinishedFile) {
   };
   for (const auto& c : cases) {
     prepare_bank(fresh, c.rerun ? &old : nullptr);
-    RunOptions options = with_fault(c.fault);
-    options.working_directory = dir_.path();
-    RunResult result = run_program(DECRUNCH_EXE, {"bank.sbk"}, options);
+    RunResult result = run_ended_by(c.fault);
     const std::string what = std::string(c.fault) + (c.rerun ? " rerun" : "");
     EXPECT_EQ(result.signal, SIGKILL) << what;
     std::vector<std::string> names = list_directory(path("data_bank"));

@@ -1,6 +1,8 @@
 // The tool as strace sees it on Linux: when its text reaches a terminal,
 // and that it never starts a thread or a process.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tool_fixture.h"
 #include "wav/sample_extractor.h"
@@ -9,16 +11,38 @@ namespace {
 
 const Bytes kPcm = pcm_format(2, 22050, 16);
 
-using TracedRun = ToolTest;
+class TracedRun : public ToolTest {
+ protected:
+  void SetUp() override {
+    if (VONTRALE_EMULATED)
+      GTEST_SKIP() << "under QEMU, strace would trace the emulator";
+    ASSERT_EQ(system("strace -V >/dev/null 2>&1"), 0) << "strace is needed";
+  }
+  // Runs the tool on bank.sbk under strace, every thread followed, with
+  // strace's own `arguments` (which calls to trace, what to pass the tool
+  // alone); the trace comes back in *trace.
+  RunResult traced(RunOptions options,
+                   const std::vector<std::string>& arguments,
+                   std::string* trace) {
+    // LeakSanitizer, in a sanitized build, cannot run under ptrace.
+    options.launcher = {
+        "env",    "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
+        "strace", "-f",
+        "-o",     path("trace")};
+    options.launcher.insert(options.launcher.end(), arguments.begin(),
+                            arguments.end());
+    RunResult result = run({"bank.sbk"}, options);
+    Bytes bytes = read_file(path("trace"));
+    trace->assign(bytes.begin(), bytes.end());
+    return result;
+  }
+};
 
 TEST_F(TracedRun, TerminalGetsProgressInFewWritesButNeverLate) {
-  if (VONTRALE_EMULATED)
-    GTEST_SKIP() << "under QEMU, strace would trace the emulator";
   // Traced with strace, every thread: the banner goes out before the bank
   // is opened, the progress line before a long sample is written, and the
   // hundreds of progress lines in a few writes, not one each; the terminal
   // shows the same bytes as ever.
-  ASSERT_EQ(system("strace -V >/dev/null 2>&1"), 0) << "strace is needed";
   BankBuilder bank;
   bank.add(kPcm, Bytes(10, 1)).add(kPcm, Bytes(kLongCopy, 2));
   for (int i = 0; i < 500; ++i)
@@ -26,21 +50,15 @@ TEST_F(TracedRun, TerminalGetsProgressInFewWritesButNeverLate) {
   write("bank.sbk", bank.build());
   RunOptions options;
   options.output_to_terminal = true;
-  // LeakSanitizer, in a sanitized build, cannot run under ptrace.
-  options.launcher = {"env",    "ASAN_OPTIONS=detect_leaks=0",
-                      "strace", "-f",
-                      "-o",     path("trace"),
-                      "-s",     "100",
-                      "-e",     "trace=openat,open,write,writev"};
-  RunResult result = run({"bank.sbk"}, options);
+  std::string trace;
+  RunResult result = traced(
+      options, {"-s", "100", "-e", "trace=openat,open,write,writev"}, &trace);
   EXPECT_EQ(result.exit_status, 0);
   // The terminal turns each line feed into CR LF.
   std::string shown;
   for (char c : kBanner + progress_to(502, 502) + "\n\nAll done.\n\n")
     shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(result.out, shown);
-  Bytes trace_bytes = read_file(path("trace"));
-  std::string trace(trace_bytes.begin(), trace_bytes.end());
   size_t banner = trace.find("write(1, \"Vontrale audio files");
   size_t opened = trace.find("\"bank.sbk\"");
   size_t line = trace.find("write(1, \"progress: 1 of 502 files extracted");
@@ -61,13 +79,10 @@ TEST_F(TracedRun, TerminalGetsProgressInFewWritesButNeverLate) {
 }
 
 TEST_F(TracedRun, TerminalGetsHeldProgressSoonAfterAStall) {
-  if (VONTRALE_EMULATED)
-    GTEST_SKIP() << "under QEMU, strace would trace the emulator";
   // Progress is held back for at most 30 ms. Two reads in a row stall for
   // 200 ms each: nothing can be written during a stall, but the lines held
   // from before it must go out within the next samples, not at the end of
   // the run. Traced with strace, the stalls show as the shim's sleeps.
-  ASSERT_EQ(system("strace -V >/dev/null 2>&1"), 0) << "strace is needed";
   // Records of 40 KiB: each is read in a read of its own.
   BankBuilder bank;
   for (int i = 0; i < 300; ++i)
@@ -76,17 +91,14 @@ TEST_F(TracedRun, TerminalGetsHeldProgressSoonAfterAStall) {
   RunOptions options;
   options.output_to_terminal = true;
   // The shim goes into the tool alone, not into strace.
-  options.launcher = {
-      "env",    "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
-      "strace", "-f",
-      "-E",     "LD_PRELOAD=" FAULT_SHIM,
-      "-E",     "VONTRALE_FAULT=pread:100:delay,pread:101:delay",
-      "-o",     path("trace"),
-      "-e",     "trace=openat,write,clock_nanosleep,nanosleep"};
-  RunResult result = run({"bank.sbk"}, options);
+  std::string trace;
+  RunResult result =
+      traced(options,
+             {"-E", "LD_PRELOAD=" FAULT_SHIM, "-E",
+              "VONTRALE_FAULT=pread:100:delay,pread:101:delay", "-e",
+              "trace=openat,write,clock_nanosleep,nanosleep"},
+             &trace);
   EXPECT_EQ(result.exit_status, 0);
-  Bytes trace_bytes = read_file(path("trace"));
-  const std::string trace(trace_bytes.begin(), trace_bytes.end());
   size_t stall = trace.find("nanosleep(");
   ASSERT_NE(stall, std::string::npos) << trace;
   size_t shown = trace.find("write(1, \"progress: ", stall);
@@ -100,12 +112,9 @@ TEST_F(TracedRun, TerminalGetsHeldProgressSoonAfterAStall) {
 }
 
 TEST_F(TracedRun, RunsAsOneThreadAndStartsNoOther) {
-  if (VONTRALE_EMULATED)
-    GTEST_SKIP() << "under QEMU, strace would trace the emulator";
   // Traced with strace: no thread and no child process, on a first run and
   // a rerun, with records out of table order (read through first) and a
   // long sample, whether standard output is a terminal or a file.
-  ASSERT_EQ(system("strace -V >/dev/null 2>&1"), 0) << "strace is needed";
   BankBuilder bank;
   bank.add(kPcm, Bytes(kLongCopy, 2));
   for (int i = 0; i < 300; ++i)
@@ -120,14 +129,10 @@ TEST_F(TracedRun, RunsAsOneThreadAndStartsNoOther) {
         std::filesystem::remove_all(path("data_bank"));
       RunOptions options;
       options.output_to_terminal = terminal;
-      options.launcher = {"env",    "ASAN_OPTIONS=detect_leaks=0",
-                          "strace", "-f",
-                          "-o",     path("trace"),
-                          "-e",     "trace=clone,clone3,fork,vfork"};
-      RunResult result = run({"bank.sbk"}, options);
+      std::string trace;
+      RunResult result =
+          traced(options, {"-e", "trace=clone,clone3,fork,vfork"}, &trace);
       EXPECT_EQ(result.exit_status, 0) << terminal << rerun;
-      Bytes trace_bytes = read_file(path("trace"));
-      const std::string trace(trace_bytes.begin(), trace_bytes.end());
       EXPECT_NE(trace.find("+++ exited with 0 +++"), std::string::npos)
           << trace;
       for (const char* call : {"clone", "fork"})

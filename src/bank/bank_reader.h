@@ -62,8 +62,6 @@ class BankReader {
                        size_t length, unsigned char* buffer,
                        const unsigned char** bytes);
 
-  InputFile& file() const { return file_; }
-
   // How far each window reads ahead: the table's covers 16384 entries.
   static constexpr size_t kTableWindowSize = 64 * 1024;
   static constexpr size_t kRecordWindowSize = 64 * 1024;
