@@ -97,8 +97,10 @@ TEST_F(DriverTest, NoMemoryStopsTheRun) {
             "progress: 1 of 3 files extracted ...\r"
             "Error - can't allocate memory!\n\n");
   EXPECT_EQ(file_size("sample0000.wav"), 45u);
-  EXPECT_EQ(file_size("sample0001.wav"), 44u);
-  EXPECT_EQ(file_system_.files.count("sounds/data_sfx/sample0002.wav"), 0u);
+  for (const char* absent : {"sample0001.wav", "sample0002.wav"})
+    EXPECT_EQ(
+        file_system_.files.count(std::string("sounds/data_sfx/") + absent), 0u)
+        << absent;
 }
 
 TEST_F(DriverTest, RequestToStopEndsTheRunWithoutAMessage) {

@@ -36,16 +36,13 @@ ExtractStatus write_sample(BankReader& bank, const SampleRecord& record,
                            OutputFile& file, const FileSystem& file_system,
                            BufferAllocator allocate) {
   WavHeader header = make_wav_header(record.format, record.data_length);
-  const ConstBuffer whole_header = {header.bytes, kWavHeaderSize};
   size_t chunk = static_cast<size_t>(
       std::min<uint64_t>(record.data_length, kMaxCopyChunk));
   std::unique_ptr<unsigned char[]> buffer;
-  if (chunk > 0 && !(buffer = allocate(chunk))) {
-    // The file keeps its header, as it would had it been written first.
-    return file.write(&whole_header, 1)
-               ? finish(file, ExtractStatus::no_memory)
-               : abandon(file, file_system, ExtractStatus::write_failed);
-  }
+  // A file holding the header alone would claim data it does not have:
+  // without a buffer, the sample's file is discarded like any other.
+  if (chunk > 0 && !(buffer = allocate(chunk)))
+    return abandon(file, file_system, ExtractStatus::no_memory);
   const uint64_t total = kWavHeaderSize + uint64_t{record.data_length};
   uint64_t written = 0;
   while (written < total) {

@@ -16,7 +16,7 @@ enum class ExtractStatus {
   too_large,      // the data is too long for a WAV file's size fields
   read_failed,    // the system failed a read of the bank
   cannot_create,  // the sample file cannot be created
-  no_memory,      // no copy buffer; the file holds only its header
+  no_memory,      // no copy buffer; the file is discarded
   write_failed,   // the sample file did not take every byte, or its close
   interrupted,    // the user asked the run to stop; the file is discarded
 };
@@ -43,8 +43,7 @@ std::unique_ptr<unsigned char[]> allocate_copy_buffer(size_t size);
 // directory. The record is checked before the file is created, so a damaged
 // record leaves no file behind, and a failure while the file is written
 // discards it: under its name stands the whole sample or what stood there
-// before. The one exception is the memory failure, whose file keeps the
-// header alone.
+// before.
 //
 // `before_long_copy`, if given, is called before the file of a sample that
 // takes a while to copy is made, so that what the user is to see can go out

@@ -113,13 +113,14 @@ TEST_F(SampleExtractorTest, SmallSampleGoesOutWithItsHeaderInOneWrite) {
   }
 }
 
-TEST_F(SampleExtractorTest, NoMemoryLeavesTheHeaderAlone) {
+TEST_F(SampleExtractorTest, NoMemoryDiscardsTheFile) {
+  // A header alone would claim 5000 bytes of data that the file lacks.
   open(BankBuilder().add(kOddFormat, pattern(5000, 1)).build());
   EXPECT_EQ(extract(0, failing_allocator).status, ExtractStatus::no_memory);
   EXPECT_EQ(last_request, 5000u);
-  Bytes header = wav_file(kOddFormat, pattern(5000, 1));
-  header.resize(44);
-  EXPECT_EQ(file("sample0000.wav"), header);
+  EXPECT_EQ(file_system_.files.count("sample0000.wav"), 0u);
+  EXPECT_EQ(file_system_.discarded, 1u);
+  EXPECT_TRUE(file_system_.write_calls.empty());
 }
 
 TEST_F(SampleExtractorTest, DamagedRecordsAreFoundBeforeTheFileIsMade) {
@@ -225,11 +226,5 @@ TEST_F(SampleExtractorTest, RequestToStopDiscardsTheFileBetweenPieces) {
   file_system_.interrupt_after_writes = 3;
   EXPECT_EQ(extract(0).status, ExtractStatus::done);
   EXPECT_EQ(file_system_.files.size(), 1u);
-}
-
-TEST_F(SampleExtractorTest, HeaderRefusedWhileMemoryRunsOutIsAWriteFailure) {
-  open(BankBuilder().add(kOddFormat, {1, 2}).build());
-  file_system_.write_budget = 20;
-  EXPECT_EQ(extract(0, failing_allocator).status, ExtractStatus::write_failed);
 }
 }  // namespace
