@@ -4,8 +4,13 @@
 #include <cstdint>
 
 // The bank and the WAV header store every number as an unsigned 32-bit
-// little-endian value. Assembling the bytes with shifts works on any host,
-// whatever its own byte order.
+// little-endian value; a WAV format block holds 16-bit ones too.
+// Assembling the bytes with shifts works on any host, whatever its own byte
+// order.
+
+inline uint16_t load_u16_le(const unsigned char* bytes) {
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
 
 inline uint32_t load_u32_le(const unsigned char* bytes) {
   return static_cast<uint32_t>(bytes[0]) |

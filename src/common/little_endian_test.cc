@@ -21,3 +21,9 @@ TEST(LittleEndian, LoadsAndStoresLeastSignificantByteFirst) {
     EXPECT_EQ(0, memcmp(stored, c.bytes, 4)) << std::hex << c.value;
   }
 }
+
+TEST(LittleEndian, Loads16BitValuesLeastSignificantByteFirst) {
+  const unsigned char bytes[] = {0xfe, 0xff, 0x01, 0x80};
+  EXPECT_EQ(load_u16_le(bytes), 0xfffe);
+  EXPECT_EQ(load_u16_le(bytes + 2), 0x8001);
+}

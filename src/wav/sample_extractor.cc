@@ -83,19 +83,25 @@ std::unique_ptr<unsigned char[]> allocate_copy_buffer(size_t size) {
       new (std::nothrow) unsigned char[size]);
 }
 
+ExtractStatus read_sample_record(BankReader& bank, uint32_t index,
+                                 SampleRecord* record) {
+  BankStatus read = bank.read_record(index, record);
+  if (read != BankStatus::ok)
+    return from_bank(read);
+  if (!fits_in_wav(record->data_length))
+    return ExtractStatus::too_large;
+  if (!bank.data_fits(*record))
+    return ExtractStatus::runs_past_end;
+  return ExtractStatus::done;
+}
+
 ExtractResult extract_sample(BankReader& bank, FileSystem& file_system,
                              uint32_t index, BufferAllocator allocate,
                              const std::function<void()>& before_long_copy) {
   ExtractResult result{ExtractStatus::done, sample_file_name(index)};
   SampleRecord record;
-  BankStatus read = bank.read_record(index, &record);
-  if (read != BankStatus::ok) {
-    result.status = from_bank(read);
-  } else if (!fits_in_wav(record.data_length)) {
-    result.status = ExtractStatus::too_large;
-  } else if (!bank.data_fits(record)) {
-    result.status = ExtractStatus::runs_past_end;
-  } else {
+  result.status = read_sample_record(bank, index, &record);
+  if (result.status == ExtractStatus::done) {
     if (record.data_length >= kLongCopy && before_long_copy)
       before_long_copy();
     std::unique_ptr<OutputFile> file =

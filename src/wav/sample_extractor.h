@@ -39,6 +39,12 @@ using BufferAllocator = std::unique_ptr<unsigned char[]> (*)(size_t size);
 // The heap; null when the request cannot be met.
 std::unique_ptr<unsigned char[]> allocate_copy_buffer(size_t size);
 
+// Reads sample `index`'s record and checks it before anything is made of
+// it: the record and its data lie wholly in the bank, and the data fits a
+// WAV file. `done` when it does.
+ExtractStatus read_sample_record(BankReader& bank, uint32_t index,
+                                 SampleRecord* record);
+
 // Writes sample `index` of the bank as its WAV file in the current
 // directory. The record is checked before the file is created, so a damaged
 // record leaves no file behind, and a failure while the file is written

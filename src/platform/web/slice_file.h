@@ -1,0 +1,24 @@
+#ifndef VONTRALE_PLATFORM_WEB_SLICE_FILE_H_
+#define VONTRALE_PLATFORM_WEB_SLICE_FILE_H_
+
+#include <cstdint>
+
+#include "platform/file_system.h"
+
+// The bank the user chose in the page, read a slice at a time by the
+// page's worker, which reads a slice of a File synchronously: the bank is
+// never read whole, so a bank of gigabytes needs no more memory than a
+// small one. The worker gives the module `readSlice(position, pointer,
+// length)`, which copies the slice into the module's memory and returns how
+// many bytes it copied, or -1 when the browser could not read the file.
+class SliceFile final : public InputFile {
+ public:
+  explicit SliceFile(uint64_t size) : size_(size) {}
+  uint64_t size() const override { return size_; }
+  ReadStatus read_at(uint64_t position, void* buffer, size_t length) override;
+
+ private:
+  uint64_t size_;
+};
+
+#endif  // VONTRALE_PLATFORM_WEB_SLICE_FILE_H_

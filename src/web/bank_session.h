@@ -1,0 +1,57 @@
+#ifndef VONTRALE_WEB_BANK_SESSION_H_
+#define VONTRALE_WEB_BANK_SESSION_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "bank/bank_reader.h"
+#include "platform/file_system.h"
+#include "wav/sample_extractor.h"
+#include "wav/wav_format.h"
+#include "wav/wav_header.h"
+
+// What the page shows of one sample, read from its record by the same
+// checks the tool makes before it writes a file.
+struct SampleDetails {
+  double duration;  // seconds; negative when the format block does not tell
+  uint32_t data_length;
+  WavFormat format;
+};
+
+// One bank opened in the page: its samples checked one by one for the list,
+// and any one of them read out as the bytes of the tool's WAV file, a piece
+// at a time, so that no sample is ever held whole.
+class BankSession {
+ public:
+  explicit BankSession(std::unique_ptr<InputFile> file,
+                       BufferAllocator allocate = allocate_copy_buffer);
+
+  // Reads and checks the header and the offset table.
+  BankStatus open();
+  uint32_t sample_count() const { return reader_.sample_count(); }
+
+  // `done` when sample `index` would unpack; its details then.
+  ExtractStatus check(uint32_t index, SampleDetails* details);
+
+  // Starts reading out sample `index`'s WAV file, of *size bytes: `done`,
+  // or why the tool would stop at it (`no_memory` without a copy buffer).
+  ExtractStatus begin_wav(uint32_t index, uint64_t* size);
+  // The next piece of that file: the 44-byte header, then the data in
+  // pieces of at most kMaxCopyChunk bytes. Returns its length, 0 after the
+  // last piece, or -1 when a read of the bank failed. *bytes stays good
+  // until the next call.
+  long next_piece(const unsigned char** bytes);
+
+ private:
+  std::unique_ptr<InputFile> file_;
+  BankReader reader_;
+  BufferAllocator allocate_;
+  std::unique_ptr<unsigned char[]> buffer_;  // kMaxCopyChunk bytes
+  SampleRecord record_{};
+  WavHeader header_{};
+  uint64_t read_out_ = 0;  // bytes of the file handed out so far
+  uint64_t size_ = 0;      // the whole file's
+};
+
+#endif  // VONTRALE_WEB_BANK_SESSION_H_

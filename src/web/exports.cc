@@ -1,0 +1,95 @@
+// The functions the page's worker calls, over one bank at a time. Numbers
+// go back as the core's own status values; the worker turns them into the
+// tool's words.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "cli/bank_path.h"
+#include "platform/web/slice_file.h"
+#include "web/bank_session.h"
+
+namespace {
+
+std::unique_ptr<BankSession> session;
+SampleDetails details;
+uint64_t wav_size = 0;
+const unsigned char* piece = nullptr;
+std::string name;
+
+}  // namespace
+
+extern "C" {
+
+// Opens the worker's chosen file, of `size` bytes, as a bank: a BankStatus.
+int decrunch_open(double size) {
+  session = std::make_unique<BankSession>(
+      std::make_unique<SliceFile>(static_cast<uint64_t>(size)));
+  return static_cast<int>(session->open());
+}
+
+unsigned decrunch_sample_count() {
+  return session->sample_count();
+}
+
+// An ExtractStatus; when `done`, decrunch_details() describes the sample.
+int decrunch_check(unsigned index) {
+  return static_cast<int>(session->check(index, &details));
+}
+
+// The last sample checked, laid out for the worker to read: duration (a
+// double) at 0, data length at 8, sample rate at 12, bytes per second at
+// 16, then 16-bit format tag, channels, block alignment and bits at 20 to 27.
+const void* decrunch_details() {
+  static unsigned char laid_out[32];
+  const WavFormat& f = details.format;
+  std::memcpy(laid_out, &details.duration, 8);
+  std::memcpy(laid_out + 8, &details.data_length, 4);
+  std::memcpy(laid_out + 12, &f.sample_rate, 4);
+  std::memcpy(laid_out + 16, &f.bytes_per_second, 4);
+  std::memcpy(laid_out + 20, &f.tag, 2);
+  std::memcpy(laid_out + 22, &f.channels, 2);
+  std::memcpy(laid_out + 24, &f.block_align, 2);
+  std::memcpy(laid_out + 26, &f.bits_per_sample, 2);
+  return laid_out;
+}
+
+// An ExtractStatus; when `done`, the WAV file's size follows from
+// decrunch_wav_size() and its bytes from decrunch_next_piece().
+int decrunch_begin_wav(unsigned index) {
+  return static_cast<int>(session->begin_wav(index, &wav_size));
+}
+
+double decrunch_wav_size() {
+  return static_cast<double>(wav_size);
+}
+
+// The next piece's length (0 at the end, -1 for a failed read); its bytes
+// are at decrunch_piece().
+long decrunch_next_piece() {
+  return session->next_piece(&piece);
+}
+
+const unsigned char* decrunch_piece() {
+  return piece;
+}
+
+// "sample0000.wav" and on, as the tool names them.
+const char* decrunch_sample_name(unsigned index) {
+  name = sample_file_name(index);
+  return name.c_str();
+}
+
+// "data_<stem>" for a bank of this file name, or "" when the name does not
+// end in ".sbk", which the tool refuses.
+const char* decrunch_directory_name(const char* bank_name) {
+  name = has_bank_extension(bank_name) ? locate_output(bank_name).directory_name
+                                       : std::string();
+  return name.c_str();
+}
+
+void decrunch_close() {
+  session.reset();
+}
+
+}  // extern "C"

@@ -1,0 +1,118 @@
+// Writes the banks the browser page's tests open, into the folder given:
+// a mixed bank of every kind of sample the page must show, the damaged
+// banks of the tool's own tests, a bank of 20,000 samples, and a sparse
+// bank of about 2 GiB with a few real records.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "bank_builder.h"
+
+namespace {
+
+Bytes format_block(uint16_t tag, uint16_t channels, uint32_t rate,
+                   uint16_t align, uint16_t bits) {
+  Bytes bytes = pcm_format(channels, rate, bits);
+  bytes[0] = static_cast<unsigned char>(tag);
+  bytes[1] = static_cast<unsigned char>(tag >> 8);
+  put_u32_le(bytes, 8, rate * align);
+  bytes[12] = static_cast<unsigned char>(align);
+  bytes[13] = static_cast<unsigned char>(align >> 8);
+  return bytes;
+}
+
+// A tone of `frames` frames: a ramp that a waveform shows.
+Bytes tone(size_t frames, size_t frame_bytes) {
+  Bytes data(frames * frame_bytes);
+  for (size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<unsigned char>((i / frame_bytes * 7) % 251);
+  return data;
+}
+
+BankBuilder mixed_bank() {
+  BankBuilder bank;
+  bank.add(pcm_format(1, 8000, 8), tone(8000, 1));          // 1 s
+  bank.add(pcm_format(1, 22050, 16), tone(11025, 2));       // 0.5 s
+  bank.add(pcm_format(2, 44100, 24), tone(4410, 6));        // stereo 24-bit
+  bank.add(format_block(3, 1, 48000, 4, 32), Bytes(96000));  // float, silent
+  bank.add(pcm_format(2, 44100, 16), tone(22050, 4));       // stereo 0.5 s
+  bank.add(pcm_format(1, 8000, 8), {});                      // L = 0
+  Bytes odd = tone(400, 2);
+  odd.push_back(9);
+  bank.add(pcm_format(1, 8000, 16), odd);  // odd L, a frame cut short
+  bank.add(format_block(0x1234, 1, 8000, 1, 8), tone(800, 1));  // unplayable
+  return bank;
+}
+
+bool write_bytes(const std::string& path, const Bytes& bytes) {
+  if (write_file(path, bytes))
+    return true;
+  std::fprintf(stderr, "can't write %s\n", path.c_str());
+  return false;
+}
+
+// The 2 GiB bank: a header and table, and three records spread over it,
+// the last ending near its end. Written sparse: only the records take disk.
+bool write_large_bank(const std::string& path) {
+  const uint64_t positions[] = {0x1000, 0x7FFFFF00, 0x80000000 - 64 + 0x7000};
+  Bytes head = bank_header(1, 3);
+  for (uint64_t position : positions)
+    append_u32_le(head, static_cast<uint32_t>(position));
+  std::ofstream bank(path, std::ios::binary | std::ios::trunc);
+  auto put = [&bank](uint64_t at, const Bytes& bytes) {
+    bank.seekp(static_cast<std::streamoff>(at));
+    bank.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  };
+  put(0, head);
+  put(positions[0], record_bytes(pcm_format(1, 8000, 8), tone(4000, 1)));
+  put(positions[1], record_bytes(pcm_format(1, 8000, 16), tone(3000, 2)));
+  put(positions[2], record_bytes(pcm_format(2, 8000, 8), tone(5000, 2)));
+  // Up to 2 GiB + 64 KiB: the bank's end lies past the last record.
+  put(0x80010000 - 1, Bytes{0});
+  return bank.good();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_web_fixtures folder\n");
+    return 2;
+  }
+  const std::string dir = std::string(argv[1]) + "/";
+  BankBuilder mixed = mixed_bank();
+  Bytes good = mixed.build();
+  BankBuilder many;
+  for (uint32_t i = 0; i < 20000; ++i)
+    many.add(pcm_format(1, 8000, 8), tone(16 + i % 64, 1));
+
+  // Damaged: a record past the end, data past the end, data too long for
+  // a WAV file, each at sample 3; and banks that are no bank at all.
+  Bytes record_past = good, data_past = good, too_large = good;
+  put_u32_le(record_past, 8 + 4 * 3, static_cast<uint32_t>(good.size() - 10));
+  put_u32_le(data_past, mixed.record_position(3) + 18,
+             static_cast<uint32_t>(good.size()));
+  put_u32_le(too_large, mixed.record_position(3) + 18, 0xFFFFFFFF);
+  Bytes wrong_id = good;
+  put_u32_le(wrong_id, 0, 2);
+  Bytes random(4096);
+  uint32_t state = 12345;
+  for (unsigned char& byte : random) {
+    state = state * 1103515245 + 12345;
+    byte = static_cast<unsigned char>(state >> 16);
+  }
+  Bytes short_table = bank_header(1, 1000);
+
+  bool ok = write_bytes(dir + "mixed.sbk", good) &&
+            write_bytes(dir + "many.sbk", many.build()) &&
+            write_bytes(dir + "record_past_end.sbk", record_past) &&
+            write_bytes(dir + "data_past_end.sbk", data_past) &&
+            write_bytes(dir + "too_large.sbk", too_large) &&
+            write_bytes(dir + "wrong_id.sbk", wrong_id) &&
+            write_bytes(dir + "random.sbk", random) &&
+            write_bytes(dir + "empty.sbk", {}) &&
+            write_bytes(dir + "short_table.sbk", short_table) &&
+            write_large_bank(dir + "large.sbk");
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,300 @@
+// The page's worker: it holds the core (the bank and WAV code as a
+// WebAssembly module) and does all the bank work, one sample at a time. It
+// reads the chosen file a slice at a time, synchronously, so the core's
+// reader runs as it does in the tool, and the bank is never read whole.
+/* global createDecrunchModule */
+import { makeZip } from "client-zip";
+import {
+  BankStatus,
+  ExtractStatus,
+  badExtension,
+  bankMessage,
+  sampleMessage,
+} from "./messages.js";
+
+const BATCH = 1000; // rows checked between two looks at the message queue
+const BLOB_PART = 16 << 20; // a zip's bytes are gathered into parts of this
+
+const slices = new FileReaderSync();
+let core = null;
+let bank = null; // { file, generation, directory, listed }
+let generation = 0;
+let cancelled = false;
+let queue = Promise.resolve(); // the read-outs, one at a time
+
+class Stopped extends Error {}
+
+const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
+const memory = () => core.HEAPU8.buffer.byteLength;
+const string = (pointer) => core.UTF8ToString(pointer);
+
+const ready = createDecrunchModule().then((module) => {
+  module.readSlice = (position, pointer, length) => {
+    try {
+      const end = Math.min(position + length, bank.file.size);
+      const slice = slices.readAsArrayBuffer(bank.file.slice(position, end));
+      module.HEAPU8.set(new Uint8Array(slice), pointer);
+      return slice.byteLength;
+    } catch {
+      return -1;
+    }
+  };
+  core = module;
+});
+
+// Runs `job` once every read-out before it has ended: a read-out holds the
+// core's one sample being read out.
+function exclusive(job) {
+  const run = queue.then(job);
+  queue = run.catch(() => {});
+  return run;
+}
+
+function stopIfAsked(current) {
+  if (cancelled || current !== generation) throw new Stopped();
+}
+
+function withString(text, fn) {
+  const size = core.lengthBytesUTF8(text) + 1;
+  const at = core._malloc(size);
+  core.stringToUTF8(text, at, size);
+  try {
+    return fn(at);
+  } finally {
+    core._free(at);
+  }
+}
+
+async function open(file) {
+  const current = ++generation;
+  await ready;
+  await exclusive(() => {});
+  if (current !== generation) return;
+  core._decrunch_close();
+  bank = { file, generation: current, directory: "", listed: 0 };
+  const directory = withString(file.name, (at) => string(core._decrunch_directory_name(at)));
+  if (!directory) {
+    postMessage({ type: "failed", generation: current, message: badExtension });
+    return;
+  }
+  const status = core._decrunch_open(file.size);
+  if (status !== BankStatus.ok) {
+    postMessage({ type: "failed", generation: current, message: bankMessage(status, file.name) });
+    return;
+  }
+  bank.directory = directory;
+  const count = core._decrunch_sample_count();
+  postMessage({ type: "opened", generation: current, count, directory });
+  await list(current, count);
+}
+
+// Checks every record as the tool would before writing its file, and sends
+// the rows in batches; the first damaged record ends the list.
+async function list(current, count) {
+  for (let start = 0; start < count; start += BATCH) {
+    const end = Math.min(count, start + BATCH);
+    const rows = {
+      names: [],
+      lengths: new Uint32Array(end - start),
+      durations: new Float64Array(end - start),
+      tags: new Uint16Array(end - start),
+      channels: new Uint16Array(end - start),
+      rates: new Uint32Array(end - start),
+      bits: new Uint16Array(end - start),
+    };
+    for (let i = start; i < end; i++) {
+      const status = core._decrunch_check(i);
+      if (status !== ExtractStatus.done) {
+        send(current, start, i, rows);
+        const message = sampleMessage(status, i, bank.file.name);
+        postMessage({ type: "damaged", generation: current, index: i, message });
+        return;
+      }
+      const at = core._decrunch_details();
+      const view = new DataView(core.HEAPU8.buffer, at, 32);
+      const row = i - start;
+      rows.names.push(string(core._decrunch_sample_name(i)));
+      rows.durations[row] = view.getFloat64(0, true);
+      rows.lengths[row] = view.getUint32(8, true);
+      rows.rates[row] = view.getUint32(12, true);
+      rows.tags[row] = view.getUint16(20, true);
+      rows.channels[row] = view.getUint16(22, true);
+      rows.bits[row] = view.getUint16(26, true);
+    }
+    send(current, start, end, rows);
+    await pause();
+    if (current !== generation) return;
+  }
+  postMessage({ type: "listed", generation: current, memory: memory() });
+}
+
+function send(current, start, end, rows) {
+  bank.listed = end;
+  const n = end - start;
+  const cut = {};
+  for (const [key, values] of Object.entries(rows)) cut[key] = values.slice(0, n);
+  postMessage({ type: "rows", generation: current, start, rows: cut });
+}
+
+// Starts reading out sample `index`'s WAV file; its size.
+function beginWav(index) {
+  const status = core._decrunch_begin_wav(index);
+  if (status !== ExtractStatus.done) {
+    const name = string(core._decrunch_sample_name(index));
+    throw new Error(sampleMessage(status, index, bank.file.name, name));
+  }
+  return core._decrunch_wav_size();
+}
+
+// The next piece of the file being read out, copied out of the module's
+// memory; null after the last.
+function nextPiece() {
+  const length = core._decrunch_next_piece();
+  if (length < 0) throw new Error(`can't read sample file "${bank.file.name}"`);
+  if (length === 0) return null;
+  const at = core._decrunch_piece();
+  return core.HEAPU8.slice(at, at + length);
+}
+
+function wav(index) {
+  return exclusive(() => {
+    beginWav(index);
+    const pieces = [];
+    for (let piece; (piece = nextPiece()); ) pieces.push(piece);
+    return new Blob(pieces, { type: "audio/wav" });
+  });
+}
+
+function progress(current, done) {
+  postMessage({ type: "progress", generation: current, done, total: bank.listed });
+}
+
+async function* zipEntries(current) {
+  for (let i = 0; i < bank.listed; i++) {
+    progress(current, i);
+    await pause();
+    stopIfAsked(current);
+    const size = beginWav(i);
+    const input = new ReadableStream(
+      {
+        pull(controller) {
+          stopIfAsked(current);
+          const piece = nextPiece();
+          if (piece) controller.enqueue(piece);
+          else controller.close();
+        },
+      },
+      { highWaterMark: 0 },
+    );
+    const name = `${bank.directory}/${string(core._decrunch_sample_name(i))}`;
+    yield { name, size, lastModified: new Date(bank.file.lastModified), input };
+  }
+  progress(current, bank.listed);
+}
+
+// The zip as a stream, gathered into Blob parts, which a browser may keep
+// on disk: the worker never holds the bank's samples in its own memory.
+async function zip(current) {
+  const parts = [];
+  let pending = [];
+  let pendingBytes = 0;
+  const reader = makeZip(zipEntries(current)).getReader();
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    pending.push(value);
+    pendingBytes += value.byteLength;
+    if (pendingBytes >= BLOB_PART) {
+      parts.push(new Blob(pending));
+      pending = [];
+      pendingBytes = 0;
+      await pause();
+      stopIfAsked(current);
+    }
+  }
+  parts.push(new Blob(pending));
+  return new Blob(parts, { type: "application/zip" });
+}
+
+async function exists(folder, name) {
+  try {
+    await folder.getFileHandle(name);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Writes `data_<stem>/` into the chosen folder, each file whole before the
+// next is begun. A file is written to the side and takes its name when it
+// is closed, so a cancel or a failure leaves no half-written file.
+async function saveToFolder(current, handle) {
+  const folder = await handle.getDirectoryHandle(bank.directory, { create: true });
+  for (let i = 0; i < bank.listed; i++) {
+    progress(current, i);
+    await pause();
+    stopIfAsked(current);
+    const name = string(core._decrunch_sample_name(i));
+    beginWav(i);
+    const existed = await exists(folder, name);
+    let writable;
+    try {
+      writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
+    } catch {
+      throw new Error(sampleMessage(ExtractStatus.cannotCreate, i, "", name));
+    }
+    try {
+      for (let piece; (piece = nextPiece()); ) {
+        stopIfAsked(current);
+        await writable.write(piece);
+      }
+      await writable.close();
+    } catch (error) {
+      await writable.abort().catch(() => {});
+      if (!existed) await folder.removeEntry(name).catch(() => {});
+      if (error instanceof Stopped || error.message.startsWith("can't read")) throw error;
+      throw new Error(sampleMessage(ExtractStatus.writeFailed, i, "", name), { cause: error });
+    }
+  }
+  progress(current, bank.listed);
+}
+
+// A save of the whole bank; its outcome goes back as `saved`.
+async function saveAll(request, save) {
+  const current = generation;
+  cancelled = false;
+  try {
+    const result = await exclusive(() => save(current));
+    postMessage({ type: "saved", request, result, memory: memory() });
+  } catch (error) {
+    const stopped = error instanceof Stopped;
+    postMessage({ type: "saved", request, stopped, error: stopped ? "" : error.message });
+  }
+}
+
+onmessage = async ({ data }) => {
+  switch (data.type) {
+    case "open":
+      await open(data.file);
+      break;
+    case "wav":
+      try {
+        postMessage({ type: "wav", request: data.request, blob: await wav(data.index) });
+      } catch (error) {
+        postMessage({ type: "wav", request: data.request, error: error.message });
+      }
+      break;
+    case "zip":
+      await saveAll(data.request, async (current) => ({
+        blob: await zip(current),
+        name: `${bank.directory}.zip`,
+      }));
+      break;
+    case "folder":
+      await saveAll(data.request, (current) => saveToFolder(current, data.handle));
+      break;
+    case "cancel":
+      cancelled = true;
+      break;
+  }
+};
