@@ -2,7 +2,9 @@
 // a mixed bank of every kind of sample the page must show, the damaged
 // banks of the tool's own tests, a bank of 20,000 samples, and a sparse
 // bank of about 2 GiB with a few real records.
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -21,26 +23,57 @@ Bytes format_block(uint16_t tag, uint16_t channels, uint32_t rate,
   return bytes;
 }
 
-// A tone of `frames` frames: a ramp that a waveform shows.
-Bytes tone(size_t frames, size_t frame_bytes) {
-  Bytes data(frames * frame_bytes);
-  for (size_t i = 0; i < data.size(); ++i)
-    data[i] = static_cast<unsigned char>((i / frame_bytes * 7) % 251);
+// A tone of `frames` frames that dies away, in every channel: unsigned
+// 8-bit samples, signed little-endian ones of more bytes.
+Bytes tone(size_t frames, size_t channels, size_t sample_bytes) {
+  Bytes data;
+  data.reserve(frames * channels * sample_bytes);
+  for (size_t i = 0; i < frames; ++i) {
+    const double fade = 1.0 - static_cast<double>(i) / frames;
+    const double wave = std::sin(static_cast<double>(i) * 0.07) * fade * 0.9;
+    for (size_t c = 0; c < channels; ++c) {
+      if (sample_bytes == 1) {
+        data.push_back(static_cast<unsigned char>(128 + wave * 127));
+        continue;
+      }
+      const auto value = static_cast<int32_t>(wave * 8388607);  // 24 bits
+      for (size_t b = 0; b < sample_bytes; ++b) {
+        const int shift =
+            static_cast<int>(b) * 8 + 24 - 8 * static_cast<int>(sample_bytes);
+        data.push_back(
+            static_cast<unsigned char>(shift >= 0 ? value >> shift : 0));
+      }
+    }
+  }
+  return data;
+}
+
+// The same tone as 32-bit floats.
+Bytes float_tone(size_t frames) {
+  Bytes data;
+  for (size_t i = 0; i < frames; ++i) {
+    const double fade = 1.0 - static_cast<double>(i) / frames;
+    const auto value =
+        static_cast<float>(std::sin(static_cast<double>(i) * 0.07) * fade);
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    append_u32_le(data, bits);
+  }
   return data;
 }
 
 BankBuilder mixed_bank() {
   BankBuilder bank;
-  bank.add(pcm_format(1, 8000, 8), tone(8000, 1));          // 1 s
-  bank.add(pcm_format(1, 22050, 16), tone(11025, 2));       // 0.5 s
-  bank.add(pcm_format(2, 44100, 24), tone(4410, 6));        // stereo 24-bit
-  bank.add(format_block(3, 1, 48000, 4, 32), Bytes(96000));  // float, silent
-  bank.add(pcm_format(2, 44100, 16), tone(22050, 4));       // stereo 0.5 s
-  bank.add(pcm_format(1, 8000, 8), {});                      // L = 0
-  Bytes odd = tone(400, 2);
+  bank.add(pcm_format(1, 8000, 8), tone(8000, 1, 1));     // 1 s
+  bank.add(pcm_format(1, 22050, 16), tone(11025, 1, 2));  // 0.5 s
+  bank.add(pcm_format(2, 44100, 24), tone(4410, 2, 3));   // stereo 24-bit
+  bank.add(format_block(3, 1, 48000, 4, 32), float_tone(24000));  // float
+  bank.add(pcm_format(2, 44100, 16), tone(22050, 2, 2));  // stereo 0.5 s
+  bank.add(pcm_format(1, 8000, 8), {});                   // L = 0
+  Bytes odd = tone(400, 1, 2);
   odd.push_back(9);
   bank.add(pcm_format(1, 8000, 16), odd);  // odd L, a frame cut short
-  bank.add(format_block(0x1234, 1, 8000, 1, 8), tone(800, 1));  // unplayable
+  bank.add(format_block(0x1234, 1, 8000, 1, 8), tone(800, 1, 1));  // unplayable
   return bank;
 }
 
@@ -65,9 +98,9 @@ bool write_large_bank(const std::string& path) {
                static_cast<std::streamsize>(bytes.size()));
   };
   put(0, head);
-  put(positions[0], record_bytes(pcm_format(1, 8000, 8), tone(4000, 1)));
-  put(positions[1], record_bytes(pcm_format(1, 8000, 16), tone(3000, 2)));
-  put(positions[2], record_bytes(pcm_format(2, 8000, 8), tone(5000, 2)));
+  put(positions[0], record_bytes(pcm_format(1, 8000, 8), tone(4000, 1, 1)));
+  put(positions[1], record_bytes(pcm_format(1, 8000, 16), tone(3000, 1, 2)));
+  put(positions[2], record_bytes(pcm_format(2, 8000, 8), tone(5000, 2, 1)));
   // Up to 2 GiB + 64 KiB: the bank's end lies past the last record.
   put(0x80010000 - 1, Bytes{0});
   return bank.good();
@@ -85,7 +118,7 @@ int main(int argc, char** argv) {
   Bytes good = mixed.build();
   BankBuilder many;
   for (uint32_t i = 0; i < 20000; ++i)
-    many.add(pcm_format(1, 8000, 8), tone(16 + i % 64, 1));
+    many.add(pcm_format(1, 8000, 8), tone(16 + i % 64, 1, 1));
 
   // Damaged: a record past the end, data past the end, data too long for
   // a WAV file, each at sample 3; and banks that are no bank at all.

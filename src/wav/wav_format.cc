@@ -15,9 +15,9 @@ bool counts_frames(uint16_t tag) {
 
 WavFormat read_wav_format(const unsigned char* block) {
   WavFormat format;
-  format.tag = load_u16_le(block);             // wFormatTag
-  format.channels = load_u16_le(block + 2);    // nChannels
-  format.sample_rate = load_u32_le(block + 4);  // nSamplesPerSec
+  format.tag = load_u16_le(block);                   // wFormatTag
+  format.channels = load_u16_le(block + 2);          // nChannels
+  format.sample_rate = load_u32_le(block + 4);       // nSamplesPerSec
   format.bytes_per_second = load_u32_le(block + 8);  // nAvgBytesPerSec
   format.block_align = load_u16_le(block + 12);      // nBlockAlign
   format.bits_per_sample = load_u16_le(block + 14);  // wBitsPerSample

@@ -28,7 +28,8 @@ ExtractStatus BankSession::begin_wav(uint32_t index, uint64_t* size) {
     return status;
   // One buffer serves every sample, as the tool's does: taken when the
   // first sample with data needs it.
-  if (record_.data_length > 0 && !buffer_ && !(buffer_ = allocate_(kMaxCopyChunk)))
+  if (record_.data_length > 0 && !buffer_ &&
+      !(buffer_ = allocate_(kMaxCopyChunk)))
     return ExtractStatus::no_memory;
   header_ = make_wav_header(record_.format, record_.data_length);
   size_ = *size = kWavHeaderSize + uint64_t{record_.data_length};

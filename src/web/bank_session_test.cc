@@ -14,8 +14,8 @@ struct Opened {
   explicit Opened(const FakeBank& bank,
                   BufferAllocator allocate = allocate_copy_buffer) {
     files.banks["bank.sbk"] = bank;
-    session = std::make_unique<BankSession>(files.open_input("bank.sbk"),
-                                            allocate);
+    session =
+        std::make_unique<BankSession>(files.open_input("bank.sbk"), allocate);
   }
 
   // Every piece of sample `index`'s file, joined; false on a failed read.
@@ -33,7 +33,9 @@ struct Opened {
   }
 };
 
-std::unique_ptr<unsigned char[]> no_memory(size_t) { return nullptr; }
+std::unique_ptr<unsigned char[]> no_memory(size_t) {
+  return nullptr;
+}
 
 TEST(BankSession, GivesTheToolsFilesInPiecesOfAtMostTheCopyChunk) {
   BankBuilder bank;

@@ -15,6 +15,10 @@ const status = $("status");
 const worker = new Worker(
   URL.createObjectURL(new Blob([WORKER_SOURCE], { type: "text/javascript" })),
 );
+worker.onerror = (event) => {
+  document.body.dataset.state = "failed";
+  say(`Error - the page's worker stopped: ${event.message}`);
+};
 let nextRequest = 1;
 const pending = new Map();
 
@@ -255,8 +259,14 @@ function stop() {
   if (control) control.textContent = "Play";
 }
 
-function cannotPlay(i) {
-  const text = `This browser cannot play ${formatName(bank.tags[i])} audio.`;
+// Why sample `i` did not play: its format, or the browser's own reason (no
+// sound device, say).
+function cannotPlay(i, error) {
+  const unsupported =
+    error?.code === MediaError.MEDIA_ERR_SRC_NOT_SUPPORTED || error?.name === "NotSupportedError";
+  const text = unsupported
+    ? `This browser cannot play ${formatName(bank.tags[i])} audio.`
+    : `Cannot play: ${error?.message || "the browser gave no reason"}.`;
   stop();
   const note = rowPart(i, ".note");
   if (note) note.textContent = text;
@@ -274,14 +284,14 @@ async function togglePlay(i) {
   const audio = new Audio(url);
   player = { index: i, audio, url };
   audio.addEventListener("ended", () => player?.audio === audio && stop());
-  audio.addEventListener("error", () => player?.audio === audio && cannotPlay(i));
+  audio.addEventListener("error", () => player?.audio === audio && cannotPlay(i, audio.error));
   const control = rowPart(i, ".play");
   if (control) control.textContent = "Stop";
   try {
     await audio.play();
     document.body.dataset.playing = bank.names[i];
   } catch (error) {
-    if (player?.audio === audio && error.name !== "AbortError") cannotPlay(i);
+    if (player?.audio === audio && error.name !== "AbortError") cannotPlay(i, error);
   }
 }
 

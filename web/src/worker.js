@@ -28,7 +28,9 @@ const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
 const memory = () => core.HEAPU8.buffer.byteLength;
 const string = (pointer) => core.UTF8ToString(pointer);
 
-const ready = createDecrunchModule().then((module) => {
+// Compiled at once: the module is ready when the factory returns.
+const ready = Promise.resolve().then(() => {
+  const module = createDecrunchModule();
   module.readSlice = (position, pointer, length) => {
     try {
       const end = Math.min(position + length, bank.file.size);

@@ -39,7 +39,8 @@ export function launch() {
     browser: "firefox",
     executablePath: "/usr/bin/firefox-esr",
     headless: true,
-    extraPrefsFirefox: { "media.autoplay.default": 0 },
+    // A machine without a sound device: a stand-in that plays in real time.
+    extraPrefsFirefox: { "media.autoplay.default": 0, "media.cubeb.force_mock_context": true },
   });
 }
 

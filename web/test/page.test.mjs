@@ -1,0 +1,177 @@
+// The demo and the mixed bank in the page: what it lists, plays and saves,
+// against the tool's own files for the same bank.
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, it } from "node:test";
+import { fileURLToPath } from "node:url";
+import { unzipSync } from "fflate";
+import {
+  clickByName,
+  downloads,
+  env,
+  fixture,
+  isChromium,
+  launch,
+  openBank,
+  openPage,
+  toolOutput,
+} from "./browser.mjs";
+
+const demo = fileURLToPath(new URL("../../examples/demo.sbk", import.meta.url));
+
+// The mixed bank as its writer made it: what each row must show.
+const MIXED = [
+  ["sample0000.wav", "8,044 B", "PCM", "1 ch", "8,000 Hz", "8-bit", "1.000 s"],
+  ["sample0001.wav", "22,094 B", "PCM", "1 ch", "22,050 Hz", "16-bit", "0.500 s"],
+  ["sample0002.wav", "26,504 B", "PCM", "2 ch", "44,100 Hz", "24-bit", "0.100 s"],
+  ["sample0003.wav", "96,044 B", "IEEE float", "1 ch", "48,000 Hz", "32-bit", "0.500 s"],
+  ["sample0004.wav", "88,244 B", "PCM", "2 ch", "44,100 Hz", "16-bit", "0.500 s"],
+  ["sample0005.wav", "44 B", "PCM", "1 ch", "8,000 Hz", "8-bit", "0.000 s"],
+  ["sample0006.wav", "845 B", "PCM", "1 ch", "8,000 Hz", "16-bit", "0.050 s"],
+  ["sample0007.wav", "844 B", "format 0x1234", "1 ch", "8,000 Hz", "8-bit", "0.100 s"],
+];
+
+const rowsShown = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll(".row[data-index]")]
+      .sort((a, b) => a.dataset.index - b.dataset.index)
+      .map((row) => [...row.querySelectorAll(":scope > span")].slice(0, 7).map((s) => s.textContent)),
+  );
+
+function assertSameFiles(saved, tool, prefix = "") {
+  assert.deepEqual([...saved.keys()].sort(), [...tool.keys()].map((n) => prefix + n).sort());
+  for (const [name, bytes] of tool)
+    assert.ok(Buffer.from(saved.get(prefix + name)).equals(bytes), `${name} differs from the tool's`);
+}
+
+describe(`the page in ${env.browser}`, () => {
+  let browser, page, requests;
+  before(async () => {
+    browser = await launch();
+    ({ page, requests } = await openPage(browser));
+    await page.setViewport({ width: 1280, height: 560 });
+  });
+  after(() => browser?.close());
+
+  it("lists the demo bank and saves each file and the zip as the tool writes them", async () => {
+    const tool = toolOutput(demo);
+    assert.equal((await openBank(page, demo)).state, "listed");
+    const shown = await rowsShown(page);
+    assert.deepEqual(shown.map((r) => r[0]), [...tool.files.keys()]);
+    for (let i = 0; i < shown.length; i++) await clickByName(page, "Save", i);
+    const saved = new Map((await downloads(page, shown.length)).map((d) => [d.name, d.bytes]));
+    assertSameFiles(saved, tool.files);
+    await clickByName(page, "Save all as zip");
+    const [zip] = await downloads(page, 1);
+    assert.equal(zip.name, "data_demo.zip");
+    assertSameFiles(new Map(Object.entries(unzipSync(zip.bytes))), tool.files, "data_demo/");
+  });
+
+  it("shows every kind of sample of the mixed bank with its format and duration", async () => {
+    assert.equal((await openBank(page, fixture("mixed.sbk"))).state, "listed");
+    assert.deepEqual(await rowsShown(page), MIXED);
+    const tool = toolOutput(fixture("mixed.sbk"));
+    await clickByName(page, "Save all as zip");
+    const [zip] = await downloads(page, 1);
+    assertSameFiles(new Map(Object.entries(unzipSync(zip.bytes))), tool.files, "data_mixed/");
+    for (const i of [2, 5, 6, 7]) await clickByName(page, "Save", i);
+    for (const { name, bytes } of await downloads(page, 4))
+      assert.ok(bytes.equals(tool.files.get(name)), name);
+  });
+
+  it("draws a waveform where the browser decodes the format, and none where not", async () => {
+    await page.waitForFunction(
+      () =>
+        [...document.querySelectorAll(".row canvas")].filter((c) => c.dataset.waveform).length >=
+        7,
+      { timeout: 30_000 },
+    );
+    const drawn = await page.evaluate(() =>
+      [...document.querySelectorAll(".row[data-index]")].map((row) => {
+        const canvas = row.querySelector("canvas");
+        const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+        let inked = 0;
+        for (let i = 3; i < pixels.length; i += 4) if (pixels[i] > 0) inked++;
+        return [Number(row.dataset.index), canvas.dataset.waveform ?? "", inked];
+      }),
+    );
+    for (const [index, waveform, inked] of drawn) {
+      if (index === 5) assert.equal(waveform, "", "no data, no waveform");
+      else if (index === 7) assert.equal(waveform, "none");
+      else {
+        assert.equal(waveform, "drawn", `row ${index}`);
+        // More than the flat line a silent sample would draw.
+        assert.ok(inked > 130 * 6, `row ${index}: ${inked} pixels inked`);
+      }
+    }
+  });
+
+  it("plays a PCM sample to its end, and says so where the browser cannot play", async () => {
+    await clickByName(page, "Play", 0);
+    await page.waitForFunction(() => window.vontrale.player() !== null);
+    const played = await page.evaluate(
+      () =>
+        new Promise((resolve, reject) => {
+          const audio = window.vontrale.player();
+          if (!audio) reject(new Error("nothing plays"));
+          const started = performance.now();
+          audio.addEventListener("ended", () =>
+            resolve({
+              duration: audio.duration,
+              at: audio.currentTime,
+              took: (performance.now() - started) / 1000,
+            }),
+          );
+          audio.addEventListener("error", () => reject(new Error("the player failed")));
+          setTimeout(() => reject(new Error("never ended")), 10_000);
+        }),
+    );
+    assert.ok(Math.abs(played.duration - 1) < 0.01, `duration ${played.duration}`);
+    assert.ok(Math.abs(played.at - played.duration) < 0.01, `ended at ${played.at}`);
+    assert.ok(played.took > 0.5, `played in ${played.took} s`);
+    await page.waitForFunction(
+      () => document.querySelector('.row[data-index="0"] .play').textContent === "Play",
+    );
+
+    await clickByName(page, "Play", 7);
+    await page.waitForFunction(
+      () => document.querySelector('.row[data-index="7"] .note').textContent !== "",
+      { timeout: 10_000 },
+    );
+    const note = await page.$eval('.row[data-index="7"] .note', (n) => n.textContent);
+    assert.equal(note, "This browser cannot play format 0x1234 audio.");
+  });
+
+  it("is used by keyboard alone: arrows move between rows, Space plays and stops", async () => {
+    await page.focus("#list");
+    for (const key of ["ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowUp"])
+      await page.keyboard.press(key);
+    const focused = () => page.evaluate(() => document.activeElement.dataset.index);
+    assert.equal(await focused(), "3");
+    const label = () => page.$eval('.row[data-index="3"] .play', (b) => b.textContent);
+    await page.keyboard.press(" ");
+    await page.waitForFunction(() => window.vontrale.player() !== null);
+    assert.equal(await label(), "Stop");
+    await page.keyboard.press(" ");
+    assert.equal(await label(), "Play");
+    // Tab leaves the row for its own controls, named for what they do.
+    await page.keyboard.press("Tab");
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), "Play");
+    await page.keyboard.press("Tab");
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), "Save");
+    const names = await page.evaluate(() =>
+      [...document.querySelectorAll("header button")].map((b) => b.textContent.trim()),
+    );
+    assert.deepEqual(names, ["Open bank", "Save all to folder", "Save all as zip", "Cancel"]);
+  });
+
+  it("made no request but for its own file, and can be shown", async () => {
+    assert.deepEqual(requests, []);
+    if (isChromium) {
+      mkdirSync(env.work, { recursive: true });
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await page.screenshot({ path: path.join(env.work, "mixed-bank.png") });
+    }
+  });
+});
