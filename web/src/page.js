@@ -63,7 +63,7 @@ function newBank(message) {
 
 function open(file) {
   stop();
-  for (const row of rows.values()) row.remove();
+  spacer.replaceChildren();
   rows.clear();
   waveforms.clear();
   bank = { pendingName: file.name, listed: 0, count: 0 };
@@ -210,8 +210,7 @@ function buildRow(i) {
   row.append(canvas);
   const controls = document.createElement("span");
   row.append(controls);
-  button(controls, player?.index === i ? "Stop" : "Play", () => togglePlay(i)).className =
-    "play";
+  button(controls, player?.index === i ? "Stop" : "Play", () => togglePlay(i)).className = "play";
   button(controls, "Save", () => saveOne(i)).className = "save";
   cell(row, player?.index === i ? (player.note ?? "") : "", "note");
   rows.set(i, row);
@@ -308,7 +307,7 @@ function showWaveform(i, canvas) {
   const generation = bank.generation;
   drawing = drawing.then(async () => {
     if (bank.generation !== generation || !rows.has(i) || waveforms.has(i)) return;
-    let peaks = null;
+    let peaks;
     try {
       peaks = await waveformOf(await sampleWav(i), canvas.width);
     } catch {
@@ -412,7 +411,8 @@ list.addEventListener("focusin", (event) => {
   if (!row) return;
   focused = Number(row.dataset.index);
   for (const [, other] of rows)
-    for (const control of other.querySelectorAll("button")) control.tabIndex = other === row ? 0 : -1;
+    for (const control of other.querySelectorAll("button"))
+      control.tabIndex = other === row ? 0 : -1;
 });
 list.addEventListener("scroll", render, { passive: true });
 window.addEventListener("resize", render);

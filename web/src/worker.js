@@ -4,13 +4,7 @@
 // reader runs as it does in the tool, and the bank is never read whole.
 /* global createDecrunchModule */
 import { makeZip } from "client-zip";
-import {
-  BankStatus,
-  ExtractStatus,
-  badExtension,
-  bankMessage,
-  sampleMessage,
-} from "./messages.js";
+import { BankStatus, ExtractStatus, badExtension, bankMessage, sampleMessage } from "./messages.js";
 
 const BATCH = 1000; // rows checked between two looks at the message queue
 const BLOB_PART = 16 << 20; // a zip's bytes are gathered into parts of this
@@ -24,7 +18,14 @@ let queue = Promise.resolve(); // the read-outs, one at a time
 
 class Stopped extends Error {}
 
-const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
+// Lets the messages that wait (a cancel, a new bank) in. A timer's delay is
+// clamped to some milliseconds, so the work yields only now and then.
+let lastPause = 0;
+async function pause() {
+  if (performance.now() - lastPause < 25) return;
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  lastPause = performance.now();
+}
 const memory = () => core.HEAPU8.buffer.byteLength;
 const string = (pointer) => core.UTF8ToString(pointer);
 
@@ -162,7 +163,7 @@ function wav(index) {
   return exclusive(() => {
     beginWav(index);
     const pieces = [];
-    for (let piece; (piece = nextPiece()); ) pieces.push(piece);
+    for (let piece; (piece = nextPiece());) pieces.push(piece);
     return new Blob(pieces, { type: "audio/wav" });
   });
 }
@@ -246,7 +247,7 @@ async function saveToFolder(current, handle) {
       throw new Error(sampleMessage(ExtractStatus.cannotCreate, i, "", name));
     }
     try {
-      for (let piece; (piece = nextPiece()); ) {
+      for (let piece; (piece = nextPiece());) {
         stopIfAsked(current);
         await writable.write(piece);
       }

@@ -1,7 +1,8 @@
 // Starts the browser a test run is for, headless, and opens the built page
 // from disk with every request recorded.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, readdirSync, rmSync, copyFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync } from "node:fs";
+import { createServer } from "node:http";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
@@ -44,14 +45,27 @@ export function launch() {
   });
 }
 
-// The page from disk. Every request it makes, but for its own file and the
-// blobs it makes itself, is recorded in `requests`.
-export async function openPage(browser) {
+// Serves the built page, as any static web server would, on this machine
+// alone. Returns its address and a function that stops it.
+export async function servePage() {
+  const server = createServer((request, response) => {
+    response.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+    response.end(readFileSync(env.page));
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const url = `http://127.0.0.1:${server.address().port}/vontrale-decrunch.html`;
+  return { url, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+// The page, from disk unless another address is given. Every request it
+// makes, but for its own file and the blobs it makes itself, is recorded
+// in `requests`.
+export async function openPage(browser, address = pathToFileURL(env.page).href) {
   const page = await browser.newPage();
   const requests = [];
   page.on("request", (request) => {
     const url = request.url();
-    if (!url.startsWith("blob:") && url !== pathToFileURL(env.page).href) requests.push(url);
+    if (!url.startsWith("blob:") && url !== address) requests.push(url);
   });
   // Downloads are caught where the page hands them over: an <a download>.
   await page.evaluateOnNewDocument(() => {
@@ -60,7 +74,7 @@ export async function openPage(browser) {
       window.__downloads.push({ url: this.href, name: this.download });
     };
   });
-  await page.goto(pathToFileURL(env.page).href);
+  await page.goto(address);
   return { page, requests };
 }
 
@@ -82,7 +96,8 @@ export async function openBank(page, file) {
 export async function clickByName(page, name, index) {
   const found = await page.evaluate(
     (name, index) => {
-      const scope = index === undefined ? document : document.querySelector(`.row[data-index="${index}"]`);
+      const scope =
+        index === undefined ? document : document.querySelector(`.row[data-index="${index}"]`);
       const control = [...(scope?.querySelectorAll("button") ?? [])].find(
         (b) => (b.getAttribute("aria-label") ?? b.textContent.trim()) === name && !b.hidden,
       );
@@ -114,13 +129,14 @@ export async function downloads(page, count) {
   return taken.map(({ name, base64 }) => ({ name, bytes: Buffer.from(base64, "base64") }));
 }
 
-// The tool's own output for a bank: runs it on a copy in a fresh folder.
+// The tool's own output for a bank: runs it in a fresh folder, on a link to
+// the bank.
 // Returns its exit status, its last message, and its files by name.
 export function toolOutput(bank) {
   const dir = path.join(env.work, `tool-${path.basename(bank, ".sbk")}`);
   rmSync(dir, { recursive: true, force: true });
   mkdirSync(dir, { recursive: true });
-  copyFileSync(bank, path.join(dir, path.basename(bank)));
+  symlinkSync(path.resolve(bank), path.join(dir, path.basename(bank)));
   let stdout;
   let code = 0;
   try {
@@ -131,7 +147,8 @@ export function toolOutput(bank) {
   }
   const out = path.join(dir, `data_${path.basename(bank, ".sbk")}`);
   const files = new Map();
-  for (const name of readdirSync(out).sort()) files.set(name, readFileSync(path.join(out, name)));
+  const names = existsSync(out) ? readdirSync(out).sort() : [];
+  for (const name of names) files.set(name, readFileSync(path.join(out, name)));
   const message = /Error - (.*)!\n/.exec(stdout)?.[1] ?? null;
   return { code, message, files };
 }

@@ -36,13 +36,18 @@ const rowsShown = (page) =>
   page.evaluate(() =>
     [...document.querySelectorAll(".row[data-index]")]
       .sort((a, b) => a.dataset.index - b.dataset.index)
-      .map((row) => [...row.querySelectorAll(":scope > span")].slice(0, 7).map((s) => s.textContent)),
+      .map((row) =>
+        [...row.querySelectorAll(":scope > span")].slice(0, 7).map((s) => s.textContent),
+      ),
   );
 
 function assertSameFiles(saved, tool, prefix = "") {
   assert.deepEqual([...saved.keys()].sort(), [...tool.keys()].map((n) => prefix + n).sort());
   for (const [name, bytes] of tool)
-    assert.ok(Buffer.from(saved.get(prefix + name)).equals(bytes), `${name} differs from the tool's`);
+    assert.ok(
+      Buffer.from(saved.get(prefix + name)).equals(bytes),
+      `${name} differs from the tool's`,
+    );
 }
 
 describe(`the page in ${env.browser}`, () => {
@@ -58,7 +63,10 @@ describe(`the page in ${env.browser}`, () => {
     const tool = toolOutput(demo);
     assert.equal((await openBank(page, demo)).state, "listed");
     const shown = await rowsShown(page);
-    assert.deepEqual(shown.map((r) => r[0]), [...tool.files.keys()]);
+    assert.deepEqual(
+      shown.map((r) => r[0]),
+      [...tool.files.keys()],
+    );
     for (let i = 0; i < shown.length; i++) await clickByName(page, "Save", i);
     const saved = new Map((await downloads(page, shown.length)).map((d) => [d.name, d.bytes]));
     assertSameFiles(saved, tool.files);
@@ -83,8 +91,7 @@ describe(`the page in ${env.browser}`, () => {
   it("draws a waveform where the browser decodes the format, and none where not", async () => {
     await page.waitForFunction(
       () =>
-        [...document.querySelectorAll(".row canvas")].filter((c) => c.dataset.waveform).length >=
-        7,
+        [...document.querySelectorAll(".row canvas")].filter((c) => c.dataset.waveform).length >= 7,
       { timeout: 30_000 },
     );
     const drawn = await page.evaluate(() =>
@@ -160,10 +167,15 @@ describe(`the page in ${env.browser}`, () => {
     assert.equal(await page.evaluate(() => document.activeElement.textContent), "Play");
     await page.keyboard.press("Tab");
     assert.equal(await page.evaluate(() => document.activeElement.textContent), "Save");
+    // The folder save is offered where the browser lets a page write to a
+    // folder the user picks.
     const names = await page.evaluate(() =>
-      [...document.querySelectorAll("header button")].map((b) => b.textContent.trim()),
+      [...document.querySelectorAll("header button")]
+        .filter((b) => !b.hidden)
+        .map((b) => b.textContent.trim()),
     );
-    assert.deepEqual(names, ["Open bank", "Save all to folder", "Save all as zip", "Cancel"]);
+    const folder = isChromium ? ["Save all to folder"] : [];
+    assert.deepEqual(names, ["Open bank", ...folder, "Save all as zip", "Cancel"]);
   });
 
   it("made no request but for its own file, and can be shown", async () => {

@@ -1,0 +1,75 @@
+// Damaged banks, and files that are no bank: the page says what the tool
+// says of each, lists the samples the tool would unpack before it stops,
+// and then opens the next bank.
+import assert from "node:assert/strict";
+import { copyFileSync, mkdirSync, truncateSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, it } from "node:test";
+import { clickByName, env, fixture, launch, openBank, openPage, toolOutput } from "./browser.mjs";
+
+const DAMAGED = [
+  "record_past_end.sbk",
+  "data_past_end.sbk",
+  "too_large.sbk",
+  "wrong_id.sbk",
+  "random.sbk",
+  "empty.sbk",
+  "short_table.sbk",
+];
+
+describe(`damaged banks in ${env.browser}`, () => {
+  let browser, page;
+  before(async () => {
+    browser = await launch();
+    ({ page } = await openPage(browser));
+  });
+  after(() => browser?.close());
+
+  for (const name of DAMAGED) {
+    it(`${name}: the tool's message, the rows before the damage, then the next bank`, async () => {
+      const tool = toolOutput(fixture(name));
+      assert.notEqual(tool.code, 0);
+      const opened = await openBank(page, fixture(name));
+      assert.ok(opened.status.startsWith(`Error - ${tool.message}!`), opened.status);
+      const names = await page.$$eval(".row[data-index] .name", (cells) =>
+        cells.map((c) => c.textContent),
+      );
+      assert.deepEqual(names, [...tool.files.keys()]);
+      if (tool.files.size > 0) {
+        assert.equal(opened.state, "damaged");
+        const mark = await page.$eval("#damage", (m) => m.textContent);
+        assert.equal(mark, `Stopped here: ${tool.message}.`);
+      } else {
+        assert.equal(opened.state, "failed");
+      }
+      assert.equal((await openBank(page, fixture("mixed.sbk"))).state, "listed");
+      assert.equal(await page.$$eval(".row[data-index]", (rows) => rows.length), 8);
+    });
+  }
+
+  it("refuses a file that is not a .sbk bank, as the tool does", async () => {
+    mkdirSync(env.work, { recursive: true });
+    const renamed = path.join(env.work, "mixed.wav");
+    copyFileSync(fixture("mixed.sbk"), renamed);
+    const opened = await openBank(page, renamed);
+    assert.equal(opened.state, "failed");
+    assert.ok(
+      opened.status.startsWith("Error - bad file extension, only *.sbk supported!"),
+      opened.status,
+    );
+  });
+
+  it("says it can't read the bank when the file changes after it was opened", async () => {
+    mkdirSync(env.work, { recursive: true });
+    const changing = path.join(env.work, "changing.sbk");
+    copyFileSync(fixture("mixed.sbk"), changing);
+    assert.equal((await openBank(page, changing)).state, "listed");
+    truncateSync(changing, 100);
+    await clickByName(page, "Save", 4);
+    await page.waitForFunction(() =>
+      document.getElementById("status").textContent.startsWith("Error"),
+    );
+    const status = await page.$eval("#status", (s) => s.textContent);
+    assert.equal(status, `Error - can't read sample file "changing.sbk"!`);
+  });
+});

@@ -1,0 +1,119 @@
+// Save all to folder, into a folder of the browser's origin-private file
+// system handed to the page's save function in place of the one a user
+// would pick: the tool's names and bytes, whole files only. The page comes
+// from a web server here: a page from disk has no private file system in
+// Chromium.
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+import {
+  clickByName,
+  env,
+  fixture,
+  launch,
+  openBank,
+  openPage,
+  servePage,
+  toolOutput,
+} from "./browser.mjs";
+
+// Runs in the page: every entry of the folder `name` in the private file
+// system, files as base64 and folders as null.
+async function readFolder(name) {
+  const root = await navigator.storage.getDirectory();
+  const folder = await root.getDirectoryHandle(name);
+  const entries = {};
+  for await (const [entry, handle] of folder.entries()) {
+    if (handle.kind !== "file") {
+      entries[entry] = null;
+      continue;
+    }
+    const data = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+    let text = "";
+    for (let i = 0; i < data.length; i += 0x8000)
+      text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    entries[entry] = btoa(text);
+  }
+  return entries;
+}
+
+async function saved(page, name) {
+  const entries = await page.evaluate(readFolder, name);
+  return new Map(
+    Object.entries(entries).map(([k, v]) => [k, v === null ? null : Buffer.from(v, "base64")]),
+  );
+}
+
+// Runs in the page: empties the private file system, lays out `files`
+// (name -> byte count, or -1 for a folder), and saves the open bank into it.
+async function saveInto(files) {
+  const root = await navigator.storage.getDirectory();
+  for await (const name of root.keys()) await root.removeEntry(name, { recursive: true });
+  for (const [name, size] of Object.entries(files)) {
+    const [folderName, entry] = name.split("/");
+    const folder = await root.getDirectoryHandle(folderName, { create: true });
+    if (size < 0) {
+      await folder.getDirectoryHandle(entry, { create: true });
+      continue;
+    }
+    const writable = await (await folder.getFileHandle(entry, { create: true })).createWritable();
+    await writable.write(new Uint8Array(size).fill(0x55));
+    await writable.close();
+  }
+  const answer = await window.vontrale.saveToFolder(root);
+  return { ...answer, status: document.getElementById("status").textContent };
+}
+
+describe(`save all to folder in ${env.browser}`, () => {
+  let browser, page, server;
+  before(async () => {
+    server = await servePage();
+    browser = await launch();
+    ({ page } = await openPage(browser, server.url));
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  it("writes the tool's files into data_<stem>, over longer old ones", async () => {
+    const tool = toolOutput(fixture("mixed.sbk"));
+    assert.equal((await openBank(page, fixture("mixed.sbk"))).state, "listed");
+    const answer = await page.evaluate(saveInto, { "data_mixed/sample0001.wav": 100_000 });
+    assert.equal(answer.status, "Saved 8 files into data_mixed.");
+    assert.deepEqual(await saved(page, "data_mixed"), tool.files);
+  });
+
+  it("stops at a name it cannot take, as the tool does, with the files before it whole", async () => {
+    const tool = toolOutput(fixture("mixed.sbk"));
+    const answer = await page.evaluate(saveInto, { "data_mixed/sample0002.wav": -1 });
+    assert.equal(answer.status, `Error - can't create output file "sample0002.wav"!`);
+    const files = await saved(page, "data_mixed");
+    assert.deepEqual([...files.keys()].sort(), [
+      "sample0000.wav",
+      "sample0001.wav",
+      "sample0002.wav",
+    ]);
+    assert.equal(files.get("sample0002.wav"), null);
+    for (const name of ["sample0000.wav", "sample0001.wav"])
+      assert.ok(files.get(name).equals(tool.files.get(name)), name);
+  });
+
+  it("leaves only whole files when cancelled halfway", async () => {
+    const tool = toolOutput(fixture("many.sbk"));
+    assert.equal((await openBank(page, fixture("many.sbk"))).state, "listed");
+    const saving = page.evaluate(saveInto, {});
+    await page.waitForFunction(() => document.getElementById("progress").value >= 200, {
+      timeout: 120_000,
+    });
+    await clickByName(page, "Cancel");
+    const answer = await saving;
+    assert.equal(answer.stopped, true);
+    assert.equal(answer.status, "Cancelled. No half-written file is left.");
+    const files = await saved(page, "data_many");
+    assert.ok(files.size >= 200 && files.size < tool.files.size, `${files.size} files`);
+    for (const [name, bytes] of files) {
+      assert.ok(tool.files.has(name), `${name} is not the tool's`);
+      assert.ok(bytes.equals(tool.files.get(name)), `${name} is not whole`);
+    }
+  });
+});

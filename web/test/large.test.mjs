@@ -1,0 +1,76 @@
+// Banks of many samples and of gigabytes: the list builds only the rows in
+// view, and a 2 GiB bank opens and zips within the module's 64 MiB.
+import assert from "node:assert/strict";
+import { statSync } from "node:fs";
+import { after, before, describe, it } from "node:test";
+import { unzipSync } from "fflate";
+import {
+  clickByName,
+  downloads,
+  env,
+  fixture,
+  launch,
+  openBank,
+  openPage,
+  toolOutput,
+} from "./browser.mjs";
+
+const MAX_MEMORY = 64 << 20;
+
+const shownNames = (page) =>
+  page.$$eval(".row[data-index] .name", (cells) => cells.map((c) => c.textContent));
+
+function assertZipIsTheTools(zip, tool, folder) {
+  const entries = unzipSync(zip);
+  assert.equal(Object.keys(entries).length, tool.size);
+  for (const [name, bytes] of tool)
+    assert.ok(Buffer.from(entries[`${folder}/${name}`]).equals(bytes), name);
+}
+
+describe(`large banks in ${env.browser}`, () => {
+  let browser, page;
+  before(async () => {
+    browser = await launch();
+    ({ page } = await openPage(browser));
+    await page.setViewport({ width: 1280, height: 720 });
+  });
+  after(() => browser?.close());
+
+  it("lists 20,000 samples, building only the rows in view as it scrolls", async () => {
+    const opened = await openBank(page, fixture("many.sbk"));
+    assert.equal(opened.status, "many.sbk: 20000 samples, into data_many.");
+    const first = await shownNames(page);
+    assert.ok(first.length > 10 && first.length < 60, `${first.length} rows built`);
+    assert.equal(first[0], "sample0000.wav");
+    await page.$eval("#list", (list) => {
+      list.scrollTop = list.scrollHeight / 2;
+    });
+    await page.waitForFunction(() => document.querySelector('.row[data-index="10000"]'));
+    await page.focus("#list");
+    await page.keyboard.press("End");
+    await page.waitForFunction(() => document.activeElement.dataset.index === "19999");
+    const last = await shownNames(page);
+    assert.ok(last.includes("sample19999.wav"));
+    assert.ok(last.length < 80, `${last.length} rows built`);
+  });
+
+  it("zips the 20,000 samples as the tool writes them", async () => {
+    const tool = toolOutput(fixture("many.sbk"));
+    await clickByName(page, "Save all as zip");
+    const [zip] = await downloads(page, 1);
+    assert.equal(zip.name, "data_many.zip");
+    assertZipIsTheTools(zip.bytes, tool.files, "data_many");
+  });
+
+  it("opens and zips a bank of 2 GiB without reading it whole", async () => {
+    assert.ok(statSync(fixture("large.sbk")).size > 2 ** 31);
+    const tool = toolOutput(fixture("large.sbk"));
+    assert.equal((await openBank(page, fixture("large.sbk"))).state, "listed");
+    assert.deepEqual(await shownNames(page), [...tool.files.keys()]);
+    await clickByName(page, "Save all as zip");
+    const [zip] = await downloads(page, 1);
+    assertZipIsTheTools(zip.bytes, tool.files, "data_large");
+    const memory = Number(await page.evaluate(() => document.body.dataset.memory));
+    assert.ok(memory > 0 && memory <= MAX_MEMORY, `${memory} bytes of module memory`);
+  });
+});
