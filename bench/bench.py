@@ -555,8 +555,15 @@ def main():
     table = "\n".join(lines) + "\n"
     print(table, end="")
     if args.results and not args.only:
+        # The page's benchmark keeps its own section at the end.
+        page = ""
+        if os.path.exists(args.results):
+            with open(args.results) as results:
+                old = results.read()
+            if "## The page in a browser" in old:
+                page = "\n" + old[old.index("## The page in a browser"):]
         with open(args.results, "w") as results:
-            results.write("# Benchmark results\n\n" + table)
+            results.write("# Benchmark results\n\n" + table + page)
     print("targets: %s" % ("met" if met else "MISSED"))
     return 0 if met else 1
 

@@ -336,6 +336,7 @@ async function saveAll(message, describeDone) {
   else if (answer.error) say(`Error - ${answer.error}!`);
   else say(describeDone(answer.result));
   document.body.dataset.memory = answer.memory ?? document.body.dataset.memory;
+  document.body.dataset.took = answer.took ?? "";
   return answer;
 }
 

@@ -8,23 +8,30 @@ import { BankStatus, ExtractStatus, badExtension, bankMessage, sampleMessage } f
 
 const BATCH = 1000; // rows checked between two looks at the message queue
 const BLOB_PART = 16 << 20; // a zip's bytes are gathered into parts of this
+const SMALL_FILE = 1 << 20; // a file up to this size goes into a zip whole
 
 const slices = new FileReaderSync();
 let core = null;
-let bank = null; // { file, generation, directory, listed }
+let bank = null; // { file, generation, directory, listed, names }
 let generation = 0;
 let cancelled = false;
 let queue = Promise.resolve(); // the read-outs, one at a time
 
 class Stopped extends Error {}
 
-// Lets the messages that wait (a cancel, a new bank) in. A timer's delay is
-// clamped to some milliseconds, so the work yields only now and then.
+// Lets the messages that wait (a cancel, a new bank) in, every few
+// milliseconds of work: a message to itself, queued behind them, which a
+// timer would delay by its clamp of some milliseconds.
+const yielding = new MessageChannel();
 let lastPause = 0;
-async function pause() {
-  if (performance.now() - lastPause < 25) return;
-  await new Promise((resolve) => setTimeout(resolve, 0));
-  lastPause = performance.now();
+function pause() {
+  if (performance.now() - lastPause < 10) return null;
+  return new Promise((resolve) => {
+    yielding.port1.onmessage = resolve;
+    yielding.port2.postMessage(0);
+  }).then(() => {
+    lastPause = performance.now();
+  });
 }
 const memory = () => core.HEAPU8.buffer.byteLength;
 const string = (pointer) => core.UTF8ToString(pointer);
@@ -74,7 +81,7 @@ async function open(file) {
   await exclusive(() => {});
   if (current !== generation) return;
   core._decrunch_close();
-  bank = { file, generation: current, directory: "", listed: 0 };
+  bank = { file, generation: current, directory: "", listed: 0, names: [] };
   const directory = withString(file.name, (at) => string(core._decrunch_directory_name(at)));
   if (!directory) {
     postMessage({ type: "failed", generation: current, message: badExtension });
@@ -116,7 +123,8 @@ async function list(current, count) {
       const at = core._decrunch_details();
       const view = new DataView(core.HEAPU8.buffer, at, 32);
       const row = i - start;
-      rows.names.push(string(core._decrunch_sample_name(i)));
+      bank.names[i] = string(core._decrunch_sample_name(i));
+      rows.names.push(bank.names[i]);
       rows.durations[row] = view.getFloat64(0, true);
       rows.lengths[row] = view.getUint32(8, true);
       rows.rates[row] = view.getUint32(12, true);
@@ -159,25 +167,51 @@ function nextPiece() {
   return core.HEAPU8.slice(at, at + length);
 }
 
+// The rest of the file being read out, in one array.
+function wholeFile() {
+  const pieces = [];
+  let size = 0;
+  for (let piece; (piece = nextPiece()); size += piece.length) pieces.push(piece);
+  if (pieces.length === 1) return pieces[0];
+  const file = new Uint8Array(size);
+  let at = 0;
+  for (const piece of pieces) {
+    file.set(piece, at);
+    at += piece.length;
+  }
+  return file;
+}
+
 function wav(index) {
   return exclusive(() => {
     beginWav(index);
-    const pieces = [];
-    for (let piece; (piece = nextPiece());) pieces.push(piece);
-    return new Blob(pieces, { type: "audio/wav" });
+    return new Blob([wholeFile()], { type: "audio/wav" });
   });
 }
 
+// Tells the page how far a save has come, a few times a second at most.
+let lastProgress = 0;
 function progress(current, done) {
+  const now = performance.now();
+  if (done > 0 && done < bank.listed && now - lastProgress < 50) return;
+  lastProgress = now;
   postMessage({ type: "progress", generation: current, done, total: bank.listed });
 }
 
 async function* zipEntries(current) {
+  const lastModified = new Date(bank.file.lastModified);
   for (let i = 0; i < bank.listed; i++) {
     progress(current, i);
     await pause();
     stopIfAsked(current);
     const size = beginWav(i);
+    const name = `${bank.directory}/${bank.names[i]}`;
+    if (size <= SMALL_FILE) {
+      // A file of at most a few pieces goes whole: a stream per file costs
+      // more than the copy.
+      yield { name, size, lastModified, input: wholeFile() };
+      continue;
+    }
     const input = new ReadableStream(
       {
         pull(controller) {
@@ -189,8 +223,7 @@ async function* zipEntries(current) {
       },
       { highWaterMark: 0 },
     );
-    const name = `${bank.directory}/${string(core._decrunch_sample_name(i))}`;
-    yield { name, size, lastModified: new Date(bank.file.lastModified), input };
+    yield { name, size, lastModified, input };
   }
   progress(current, bank.listed);
 }
@@ -237,7 +270,7 @@ async function saveToFolder(current, handle) {
     progress(current, i);
     await pause();
     stopIfAsked(current);
-    const name = string(core._decrunch_sample_name(i));
+    const name = bank.names[i];
     beginWav(i);
     const existed = await exists(folder, name);
     let writable;
@@ -267,8 +300,10 @@ async function saveAll(request, save) {
   const current = generation;
   cancelled = false;
   try {
+    const start = performance.now();
     const result = await exclusive(() => save(current));
-    postMessage({ type: "saved", request, result, memory: memory() });
+    const took = performance.now() - start;
+    postMessage({ type: "saved", request, result, memory: memory(), took });
   } catch (error) {
     const stopped = error instanceof Stopped;
     postMessage({ type: "saved", request, stopped, error: stopped ? "" : error.message });

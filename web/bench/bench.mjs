@@ -1,0 +1,96 @@
+// The page's benchmark, in headless Chromium against the tool on the same
+// machine in the same run: the time to list 20,000 samples, the time to
+// zip them against the tool unpacking the same bank, and the module's
+// memory on a 2 GiB bank. Writes its section of bench/results.md.
+import { execFileSync, execSync } from "node:child_process";
+import { mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import {
+  clickByName,
+  downloads,
+  env,
+  fixture,
+  launch,
+  openBank,
+  openPage,
+} from "../test/browser.mjs";
+
+const PAIRS = Number(process.env.PAIRS ?? 7);
+const results = new URL("../../bench/results.md", import.meta.url);
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const seconds = (ms) => (ms / 1000).toFixed(3);
+
+// The tool unpacking the bank into a fresh folder: wall time in ms.
+function toolTime(bank) {
+  const dir = path.join(env.work, "bench-tool");
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  symlinkSync(path.resolve(bank), path.join(dir, path.basename(bank)));
+  const start = performance.now();
+  execFileSync(env.tool, [path.basename(bank)], { cwd: dir, stdio: "ignore" });
+  return performance.now() - start;
+}
+
+async function listTime(page, bank) {
+  const start = performance.now();
+  await openBank(page, bank);
+  return performance.now() - start;
+}
+
+async function zipTime(page) {
+  const start = performance.now();
+  await clickByName(page, "Save all as zip");
+  await page.waitForFunction(() => window.__downloads.length >= 1, { timeout: 300_000 });
+  const took = performance.now() - start;
+  await downloads(page, 1);
+  console.log(
+    `zip: ${took.toFixed(0)} ms, in the worker ${Number(await page.evaluate(() => document.body.dataset.took)).toFixed(0)} ms`,
+  );
+  return took;
+}
+
+const browser = await launch();
+const { page } = await openPage(browser);
+const many = fixture("many.sbk");
+const lists = [];
+const ratios = [];
+const zips = [];
+const tools = [];
+await listTime(page, many); // a warm-up
+await zipTime(page);
+toolTime(many);
+for (let i = 0; i < PAIRS; i++) {
+  lists.push(await listTime(page, many));
+  const zip = await zipTime(page);
+  const tool = toolTime(many);
+  zips.push(zip);
+  tools.push(tool);
+  ratios.push(zip / tool);
+}
+await openBank(page, fixture("large.sbk"));
+await zipTime(page);
+const memory = Number(await page.evaluate(() => document.body.dataset.memory));
+const version = await browser.version();
+await browser.close();
+
+const list = median(lists);
+const ratio = median(ratios);
+const met = list <= 1000 && ratio <= 3 && memory <= 64 << 20;
+const commit = execSync("git rev-parse --short HEAD", { encoding: "utf8" }).trim();
+const section = `## The page in a browser
+
+Benchmark of ${new Date().toISOString().slice(0, 16).replace("T", " ")} UTC, commit ${commit}, ${os.cpus().length} cores, ${version}, headless, ${PAIRS} runs after a warm-up (\`cmake --build --preset web --target bench\`).
+
+| Case | Yardstick | Measure | Result | Range | Target |
+|---|---|---|---|---|---|
+| list 20,000 samples, from the file chosen to the last row | none | wall | ${seconds(list)} s | ${seconds(Math.min(...lists))} to ${seconds(Math.max(...lists))} s | at most 1 s |
+| zip the 20,000 samples, from the click to the download | the tool unpacking the bank (median ${seconds(median(tools))} s) | wall | ${ratio.toFixed(2)}× | ${Math.min(...ratios).toFixed(2)} to ${Math.max(...ratios).toFixed(2)}× | at most 3× |
+| the module's memory after opening and zipping a 2 GiB bank | none | WebAssembly memory | ${(memory / 2 ** 20).toFixed(0)} MiB | | at most 64 MiB |
+`;
+const text = readFileSync(results, "utf8");
+const start = text.indexOf("## The page in a browser");
+writeFileSync(results, (start < 0 ? `${text.trimEnd()}\n\n` : text.slice(0, start)) + section);
+console.log(section);
+console.log(`targets: ${met ? "met" : "MISSED"}`);
+process.exit(met ? 0 : 1);
