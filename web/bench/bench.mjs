@@ -3,9 +3,10 @@
 // zip them against the tool unpacking the same bank, and the module's
 // memory on a 2 GiB bank. Writes its section of bench/results.md.
 import { execFileSync, execSync } from "node:child_process";
-import { mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { makeZip } from "client-zip";
 import {
   clickByName,
   downloads,
@@ -29,6 +30,28 @@ function toolTime(bank) {
   symlinkSync(path.resolve(bank), path.join(dir, path.basename(bank)));
   const start = performance.now();
   execFileSync(env.tool, [path.basename(bank)], { cwd: dir, stdio: "ignore" });
+  return performance.now() - start;
+}
+
+// The zip library alone, here in Node, on the tool's files held in memory:
+// the floor under the page's zip, which adds reading the bank and making
+// each file. Wall time in ms.
+async function libraryZipTime(folder) {
+  const files = readdirSync(folder)
+    .sort()
+    .map((name) => ({ name, bytes: readFileSync(path.join(folder, name)) }));
+  async function* entries() {
+    for (const { name, bytes } of files)
+      yield {
+        name: `data_many/${name}`,
+        size: bytes.length,
+        lastModified: new Date(0),
+        input: bytes,
+      };
+  }
+  const start = performance.now();
+  const reader = makeZip(entries()).getReader();
+  while (!(await reader.read()).done);
   return performance.now() - start;
 }
 
@@ -57,6 +80,7 @@ const lists = [];
 const ratios = [];
 const zips = [];
 const tools = [];
+const floors = [];
 await listTime(page, many); // a warm-up
 await zipTime(page);
 toolTime(many);
@@ -64,6 +88,7 @@ for (let i = 0; i < PAIRS; i++) {
   lists.push(await listTime(page, many));
   const zip = await zipTime(page);
   const tool = toolTime(many);
+  floors.push(await libraryZipTime(path.join(env.work, "bench-tool", "data_many")));
   zips.push(zip);
   tools.push(tool);
   ratios.push(zip / tool);
@@ -86,6 +111,7 @@ Benchmark of ${new Date().toISOString().slice(0, 16).replace("T", " ")} UTC, com
 |---|---|---|---|---|---|
 | list 20,000 samples, from the file chosen to the last row | none | wall | ${seconds(list)} s | ${seconds(Math.min(...lists))} to ${seconds(Math.max(...lists))} s | at most 1 s |
 | zip the 20,000 samples, from the click to the download | the tool unpacking the bank (median ${seconds(median(tools))} s) | wall | ${ratio.toFixed(2)}× | ${Math.min(...ratios).toFixed(2)} to ${Math.max(...ratios).toFixed(2)}× | at most 3× |
+| the zip library alone, in Node, on the same files in memory: the floor | the tool unpacking the bank | wall | ${median(floors.map((f, i) => f / tools[i])).toFixed(2)}× | ${seconds(median(floors))} s | none |
 | the module's memory after opening and zipping a 2 GiB bank | none | WebAssembly memory | ${(memory / 2 ** 20).toFixed(0)} MiB | | at most 64 MiB |
 `;
 const text = readFileSync(results, "utf8");
