@@ -68,6 +68,10 @@ TEST_F(FaultTest, EachFailingCallGivesItsMessageAndKeepsEarlierFiles) {
       {"pread:2", 0, all_done, 3},
       {"pread:3", 0, all_done, 3},
       {"pread:4", 1, cant_read, 0},
+      // A bank that gets shorter while it is read: a read gives nothing,
+      // once or from then on, and the run must end, not wait for more.
+      {"pread:4:eof", 1, cant_read, 0},
+      {"pread:5+:eof", 1, cant_read, 1},
       {"writev:2", 3, cant_write, 1},
       {"writev:2+", 3, cant_write, 1},
       {"close:2", 3, cant_write, 1},

@@ -78,37 +78,42 @@ TEST_F(TracedRun, TerminalGetsProgressInFewWritesButNeverLate) {
   EXPECT_LT(writes, 50u) << trace;
 }
 
-TEST_F(TracedRun, TerminalGetsHeldProgressSoonAfterAStall) {
-  // Progress is held back for at most 30 ms. Two reads in a row stall for
-  // 200 ms each: nothing can be written during a stall, but the lines held
-  // from before it must go out within the next samples, not at the end of
-  // the run. Traced with strace, the stalls show as the shim's sleeps.
-  // Records of 40 KiB: each is read in a read of its own.
+TEST_F(TracedRun, HeldProgressGoesOutSoonAfterAStall) {
+  // Progress is held back for at most 30 ms, on a terminal and on a pipe
+  // that another program reads as it comes (`| tee`, a front end). Two
+  // reads in a row stall for 200 ms each: nothing can be written during a
+  // stall, but the lines held from before it must go out within the next
+  // samples, not at the end of the run or when 64 KiB have built up.
+  // Traced with strace, the stalls show as the shim's sleeps. Records of
+  // 40 KiB: each is read in a read of its own.
   BankBuilder bank;
   for (int i = 0; i < 300; ++i)
     bank.add(kPcm, Bytes(40 * 1024, uint8_t(i)));
   write("bank.sbk", bank.build());
-  RunOptions options;
-  options.output_to_terminal = true;
-  // The shim goes into the tool alone, not into strace.
-  std::string trace;
-  RunResult result =
-      traced(options,
-             {"-E", "LD_PRELOAD=" FAULT_SHIM, "-E",
-              "VONTRALE_FAULT=pread:100:delay,pread:101:delay", "-e",
-              "trace=openat,write,clock_nanosleep,nanosleep"},
-             &trace);
-  EXPECT_EQ(result.exit_status, 0);
-  size_t stall = trace.find("nanosleep(");
-  ASSERT_NE(stall, std::string::npos) << trace;
-  size_t shown = trace.find("write(1, \"progress: ", stall);
-  ASSERT_NE(shown, std::string::npos) << trace;
-  size_t created = 0;
-  for (size_t at = trace.find("openat(", stall); at < shown;
-       at = trace.find("openat(", at + 1)) {
-    ++created;
+  for (bool terminal : {true, false}) {
+    std::filesystem::remove_all(path("data_bank"));
+    RunOptions options;
+    options.output_to_terminal = terminal;  // otherwise a pipe
+    // The shim goes into the tool alone, not into strace.
+    std::string trace;
+    RunResult result =
+        traced(options,
+               {"-E", "LD_PRELOAD=" FAULT_SHIM, "-E",
+                "VONTRALE_FAULT=pread:100:delay,pread:101:delay", "-e",
+                "trace=openat,write,clock_nanosleep,nanosleep"},
+               &trace);
+    EXPECT_EQ(result.exit_status, 0) << terminal;
+    size_t stall = trace.find("nanosleep(");
+    ASSERT_NE(stall, std::string::npos) << trace;
+    size_t shown = trace.find("write(1, \"progress: ", stall);
+    ASSERT_NE(shown, std::string::npos) << terminal << trace;
+    size_t created = 0;
+    for (size_t at = trace.find("openat(", stall); at < shown;
+         at = trace.find("openat(", at + 1)) {
+      ++created;
+    }
+    EXPECT_LT(created, 10u) << terminal << trace.substr(stall, 4000);
   }
-  EXPECT_LT(created, 10u) << trace.substr(stall, 4000);
 }
 
 TEST_F(TracedRun, RunsAsOneThreadAndStartsNoOther) {

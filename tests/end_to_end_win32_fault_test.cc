@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "tool_fixture.h"
 #include "wav/wav_header.h"
@@ -144,6 +145,41 @@ TEST_F(Win32FaultTest, CtrlCAndCtrlBreakEndTheRunCleanly) {
       EXPECT_EQ(read_file(path("data_bank/sample0000.wav")), fresh.wav(0));
     }
   }
+}
+
+TEST_F(Win32FaultTest, ReadThroughReadsAScatteredBankOnceInSequence) {
+  // Records out of table order are read where they lie; first, the tool
+  // reads the bank from its lowest record to its end once, piece after
+  // piece, so that a cold disk or a network share serves it in sequence.
+  BankBuilder bank;
+  for (int i = 0; i < 4; ++i)
+    bank.add(pcm_format(1, 8000, 8), Bytes(300 * 1024 + i, uint8_t(i)));
+  Bytes bytes = bank.build();
+  put_u32_le(bytes, 8, bank.record_position(3));  // the last record first
+  put_u32_le(bytes, 8 + 4 * 3, bank.record_position(0));
+  write("bank.sbk", bytes);
+  const std::string log = path("reads.log");
+  SetEnvironmentVariableA("VONTRALE_READ_THROUGH_LOG", log.c_str());
+  RunResult result = run_with_fault("", "bank.sbk");
+  SetEnvironmentVariableA("VONTRALE_READ_THROUGH_LOG", nullptr);
+  EXPECT_EQ(result.exit_status, 0);
+  for (uint32_t i : {0u, 1u, 2u, 3u}) {
+    const size_t source = i == 0 ? 3 : i == 3 ? 0 : i;
+    EXPECT_EQ(read_file(path("data_bank/" + sample_file_name(i))),
+              bank.wav(source))
+        << i;
+  }
+  Bytes text = read_file(log);
+  std::istringstream lines(std::string(text.begin(), text.end()));
+  uint64_t expected = bank.record_position(0), at = 0, length = 0;
+  size_t reads = 0;
+  while (lines >> at >> length) {
+    EXPECT_EQ(at, expected) << "read " << reads;
+    expected = at + length;
+    ++reads;
+  }
+  EXPECT_GE(reads, 4u);
+  EXPECT_EQ(expected, bytes.size());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // What Windows adds: a text stream on standard output, command lines that
 // the program splits itself, both slashes in paths, and drive letters.
+#include <windows.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -280,6 +282,24 @@ TEST_F(Win32EndToEnd, StemEndingInADotOrASpaceMakesANameExplorerOpens) {
   }
   EXPECT_EQ(list_directory(dir_.path()),
             (std::vector<std::string>{"data_x", "data_y", "x..sbk", "y .sbk"}));
+}
+
+TEST_F(Win32EndToEnd, BankIsNeverReplacedByItsOwnSamples) {
+  // The bank's only name is a sample file of its own output folder,
+  // reached through a hard link: the tool must refuse to create that file,
+  // not copy the bank onto itself.
+  const std::string inside = "data_z/" + sample_file_name(1);
+  make_directory("data_z");
+  write(inside, three_samples().build());
+  std::wstring link = fs::path(path("z.sbk")).wstring();
+  std::wstring target = fs::path(path(inside)).wstring();
+  ASSERT_TRUE(CreateHardLinkW(link.c_str(), target.c_str(), nullptr));
+  RunResult result = run({"z.sbk"});
+  EXPECT_EQ(result.exit_status, 3);
+  EXPECT_EQ(after_banner(result), progress_to(1, 3) +
+                                      "Error - can't create output file \"" +
+                                      sample_file_name(1) + "\"!\n\n");
+  EXPECT_EQ(read_file(path(inside)), three_samples().build());
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 // Loaded into the tool with LD_PRELOAD by the end-to-end fault tests, it
 // makes chosen system calls fail as a failing disk would. The faults are
 // named in the environment as VONTRALE_FAULT=<fault>[,<fault>...], each
-// <call>:<n>[+][:short|:delay|:INT|:TERM|:HUP|:KILL]: the n-th call (counted
-// from 1), or with "+" the n-th and every later one, of pread, write,
+// <call>:<n>[+][:short|:delay|:eof|:INT|:TERM|:HUP|:KILL]: the n-th call
+// (counted from 1), or with "+" the n-th and every later one, of pread, write,
 // writev, close or rename (renameat2 too) on the tool's files: reads of
 // files open for reading, writes and closes of files open for writing, so
 // that standard output and the runtime's own files never count. A fault
 // fails the call with EIO (ENOSPC for a write), or with ":short" lets a
 // write take only half of what it was given; ":delay" holds a read up for
-// 200 ms, as a disk busy elsewhere would, and then lets it through. With a
+// 200 ms, as a disk busy elsewhere would, and then lets it through; ":eof"
+// makes a read return 0, as from a bank cut short while it is read. With a
 // signal's name, the call goes through and the process then receives that
 // signal from inside it, as from a user's Ctrl-C, a kill or a closed
 // terminal; KILL, which nothing can catch, ends the process as the OOM
@@ -32,6 +33,7 @@ struct Fault {
   bool from_then_on = false;
   bool short_write = false;
   bool delay = false;
+  bool end_of_file = false;
   int signal_number = 0;  // raised inside the call instead of failing it
 };
 
@@ -61,6 +63,7 @@ const Faults& faults() {
       rest += f.from_then_on ? 1 : 0;
       f.short_write = std::strncmp(rest, ":short", 6) == 0;
       f.delay = std::strncmp(rest, ":delay", 6) == 0;
+      f.end_of_file = std::strncmp(rest, ":eof", 4) == 0;
       const struct {
         const char* name;
         int number;
@@ -121,6 +124,8 @@ ssize_t pread64(int fd, void* buffer, size_t length, off64_t position) {
   if (f != nullptr && f->delay) {
     const struct timespec stall = {0, 200 * 1000 * 1000};
     nanosleep(&stall, nullptr);
+  } else if (f != nullptr && f->end_of_file) {
+    return 0;
   } else if (f != nullptr) {
     errno = EIO;
     return -1;

@@ -9,6 +9,9 @@
 // it was given and succeeds, as a write to a pipe or a network drive may;
 // with a console event's name, the call goes through and the console
 // handler then receives that event, as from a user's Ctrl-C or Ctrl-Break.
+// The read-through's reads never fail; they are logged (read_through).
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -133,6 +136,22 @@ BOOL read_file(HANDLE file, void* buffer, DWORD length, DWORD* got,
   BOOL result = ReadFile(file, buffer, length, got, where);
   after(f);
   return result;
+}
+
+// Each read-through's offset and length, one line each, go to the file
+// named by VONTRALE_READ_THROUGH_LOG, where a test reads them.
+BOOL read_through(HANDLE file, void* buffer, DWORD length, DWORD* got,
+                  OVERLAPPED* where) {
+  const char* log = std::getenv("VONTRALE_READ_THROUGH_LOG");
+  if (log != nullptr) {
+    const uint64_t at = uint64_t{where->OffsetHigh} << 32 | where->Offset;
+    if (FILE* out = std::fopen(log, "a")) {
+      std::fprintf(out, "%llu %lu\n", static_cast<unsigned long long>(at),
+                   static_cast<unsigned long>(length));
+      std::fclose(out);
+    }
+  }
+  return ReadFile(file, buffer, length, got, where);
 }
 
 BOOL write_file(HANDLE file, const void* buffer, DWORD length, DWORD* put) {

@@ -1,9 +1,11 @@
 #ifndef VONTRALE_CLI_ENTRY_H_
 #define VONTRALE_CLI_ENTRY_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "cli/console.h"
 #include "platform/console.h"
 
 // What main() hands over to, on every platform: runs the tool on the
@@ -16,5 +18,14 @@ int run_tool(const std::vector<std::string>& arguments);
 // whose window would otherwise close before the user can read it. Never in
 // a shell or a batch file, and never with input or output redirected.
 bool holds_console_open(const ConsoleState& console);
+
+// Whether a run that ended with exit status `status` waits for Enter: as
+// above, and never after the user asked it to stop (Ctrl-C), which must end
+// the program at once.
+bool waits_for_enter(int status, const ConsoleState& console);
+
+// Asks for Enter, then waits for it. The prompt is sent out before the
+// wait: a console that holds text back would show it only after Enter.
+void prompt_and_wait(Console& console, const std::function<void()>& wait);
 
 #endif  // VONTRALE_CLI_ENTRY_H_

@@ -27,6 +27,31 @@ TEST(Utf16, EncodesAsUtf8) {
   EXPECT_EQ(utf8_from_utf16(u"\xD800"), "\xED\xA0\x80");
 }
 
+TEST(Utf16, EachSequenceLengthEndsAndBeginsWhereItShould) {
+  // The last and first code points of each length of UTF-8 sequence, both
+  // ways.
+  const struct {
+    std::u16string wide;
+    std::string utf8;
+  } cases[] = {
+      {u"\u007F", "\x7F"},
+      {u"\u0080", "\xC2\x80"},
+      {u"\u07FF", "\xDF\xBF"},
+      {u"\u0800", "\xE0\xA0\x80"},
+      {u"\uFFFF", "\xEF\xBF\xBF"},
+      {u"\U00010000", "\xF0\x90\x80\x80"},
+      {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8_from_utf16(c.wide), c.utf8)
+        << testing::PrintToString(c.utf8);
+    std::u16string back;
+    ASSERT_TRUE(utf16_from_utf8(c.utf8, &back))
+        << testing::PrintToString(c.utf8);
+    EXPECT_EQ(back, c.wide) << testing::PrintToString(c.utf8);
+  }
+}
+
 TEST(Utf16, RefusesWhatNoNameEncodesTo) {
   const std::string bad[] = {
       std::string("a\0b", 3),      // would cut the path short

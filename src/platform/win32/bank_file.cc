@@ -40,9 +40,10 @@ void Win32BankFile::expect_scattered_reads(uint64_t position, uint64_t end) {
     DWORD piece =
         static_cast<DWORD>(std::min<uint64_t>(kReadThrough, end - at));
     DWORD got = 0;
-    // Not through the seam: a failure here only means the tool's own reads
-    // go to the disk, and find out for themselves.
-    if (!ReadFile(handle_, buffer.get(), piece, &got, &where) || got == 0)
+    // A failure here only means the tool's own reads go to the disk, and
+    // find out for themselves.
+    if (!win32::read_through(handle_, buffer.get(), piece, &got, &where) ||
+        got == 0)
       return;
   }
 }

@@ -13,6 +13,11 @@ BOOL read_file(HANDLE file, void* buffer, DWORD length, DWORD* got,
   return ReadFile(file, buffer, length, got, where);
 }
 
+BOOL read_through(HANDLE file, void* buffer, DWORD length, DWORD* got,
+                  OVERLAPPED* where) {
+  return ReadFile(file, buffer, length, got, where);
+}
+
 BOOL write_file(HANDLE file, const void* buffer, DWORD length, DWORD* put) {
   return WriteFile(file, buffer, length, put, nullptr);
 }

@@ -13,6 +13,11 @@ HANDLE create_file(const wchar_t* path, DWORD access, DWORD share,
                    DWORD disposition);
 BOOL read_file(HANDLE file, void* buffer, DWORD length, DWORD* got,
                OVERLAPPED* where);
+// ReadFile for the bank's read-through, which only warms the file cache:
+// its own call, so that a test can see what it reads without shifting the
+// count of the reads that matter.
+BOOL read_through(HANDLE file, void* buffer, DWORD length, DWORD* got,
+                  OVERLAPPED* where);
 BOOL write_file(HANDLE file, const void* buffer, DWORD length, DWORD* put);
 BOOL close_handle(HANDLE file);
 // MoveFileExW with MOVEFILE_REPLACE_EXISTING.
