@@ -17,6 +17,10 @@ class FakeInputFile final : public InputFile {
   ReadStatus read_at(uint64_t position, void* buffer, size_t length) override {
     ++bank_.reads;
     bank_.bytes_read += length;
+    if (length > bank_.largest_read) {
+      bank_.largest_read = length;
+      bank_.largest_read_buffer = reinterpret_cast<uintptr_t>(buffer);
+    }
     if (position + length > bank_.fail_reads_from)
       return ReadStatus::failed;
     if (position + length > bank_.size)

@@ -20,6 +20,9 @@ struct FakeBank {
   uint64_t fail_reads_from = UINT64_MAX;
   uint64_t reads = 0;       // read_at calls so far
   uint64_t bytes_read = 0;  // and the bytes they asked for
+  // Where the largest read asked for its bytes to go.
+  uintptr_t largest_read_buffer = 0;
+  size_t largest_read = 0;
   // The spans the reader said it would read in no order: (from, to).
   std::vector<std::pair<uint64_t, uint64_t>> scattered_spans;
 

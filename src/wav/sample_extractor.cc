@@ -1,6 +1,7 @@
 #include "wav/sample_extractor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "wav/wav_header.h"
@@ -25,6 +26,25 @@ ExtractStatus abandon(OutputFile& file, const FileSystem& file_system,
   return file_system.interrupted() ? ExtractStatus::interrupted : status;
 }
 
+// A large copy buffer starts on a page, as dd's does: the kernel copies
+// into and out of it a page at a time, and on some processors a buffer 16
+// bytes past a page, where the allocator's own header puts it, costs a
+// tenth more. A small one, which the reader's read-ahead mostly serves, is
+// taken as it comes.
+constexpr size_t kPage = 4096;
+constexpr size_t kAlignedCopy = 64 * 1024;
+
+size_t copy_block_size(size_t chunk) {
+  return chunk >= kAlignedCopy ? chunk + kPage - 1 : chunk;
+}
+
+unsigned char* copy_buffer_in(unsigned char* block, size_t chunk) {
+  if (block == nullptr || chunk < kAlignedCopy)
+    return block;
+  const auto address = reinterpret_cast<uintptr_t>(block);
+  return block + ((kPage - address % kPage) % kPage);
+}
+
 // Writes the header and the record's data, and closes the file before the
 // copy buffer is released. The header goes out with the first piece of
 // data, in one write. The data moves through the buffer a piece at a time:
@@ -38,11 +58,12 @@ ExtractStatus write_sample(BankReader& bank, const SampleRecord& record,
   WavHeader header = make_wav_header(record.format, record.data_length);
   size_t chunk = static_cast<size_t>(
       std::min<uint64_t>(record.data_length, kMaxCopyChunk));
-  std::unique_ptr<unsigned char[]> buffer;
+  std::unique_ptr<unsigned char[]> block;
   // A file holding the header alone would claim data it does not have:
   // without a buffer, the sample's file is discarded like any other.
-  if (chunk > 0 && !(buffer = allocate(chunk)))
+  if (chunk > 0 && !(block = allocate(copy_block_size(chunk))))
     return abandon(file, file_system, ExtractStatus::no_memory);
+  unsigned char* buffer = copy_buffer_in(block.get(), chunk);
   const uint64_t total = kWavHeaderSize + uint64_t{record.data_length};
   uint64_t written = 0;
   while (written < total) {
@@ -62,7 +83,7 @@ ExtractStatus write_sample(BankReader& bank, const SampleRecord& record,
           std::min<uint64_t>(chunk, record.data_length - offset));
       // Small samples come straight from the reader's read-ahead.
       const unsigned char* bytes;
-      if (bank.view_data(record, offset, length, buffer.get(), &bytes) !=
+      if (bank.view_data(record, offset, length, buffer, &bytes) !=
           BankStatus::ok) {
         return abandon(file, file_system, ExtractStatus::read_failed);
       }

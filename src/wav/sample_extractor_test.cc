@@ -93,7 +93,12 @@ TEST_F(SampleExtractorTest, LargeSampleMovesInPiecesOfOneMiB) {
   Bytes data = pattern(2 * mib + mib / 2 + 1, 3);
   open(BankBuilder().add(kOddFormat, data).build());
   ASSERT_EQ(extract(0).status, ExtractStatus::done);
-  EXPECT_EQ(last_request, mib);
+  // A page more than a piece, for a buffer that starts on a page, as the
+  // kernel copies fastest; the pieces are read straight into it.
+  EXPECT_EQ(last_request, mib + 4095);
+  const FakeBank& bank = file_system_.banks["b.sbk"];
+  EXPECT_EQ(bank.largest_read, mib);
+  EXPECT_EQ(bank.largest_read_buffer % 4096, 0u);
   EXPECT_EQ(file_system_.write_calls,
             (std::vector<size_t>{44 + mib, mib, mib / 2 + 1}));
   EXPECT_EQ(file("sample0000.wav"), wav_file(kOddFormat, data));
