@@ -4,6 +4,7 @@
 
 #include "bank/bank_reader.h"
 #include "cli/bank_path.h"
+#include "cli/messages.h"
 
 namespace {
 
@@ -20,25 +21,6 @@ int fail(Console& console, const std::string& what, int status) {
   return status;
 }
 
-// A path as the user gave it, but for its control bytes, which are shown
-// as \xNN: a name must never move the cursor, clear the screen or retitle
-// the window. Every other byte, UTF-8 included, goes out as it is.
-std::string quoted(const std::string& path) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string shown = "\"";
-  for (char c : path) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xF];
-    } else {
-      shown += c;
-    }
-  }
-  return shown + "\"";
-}
-
 // Makes the output directory beside the bank and enters it.
 bool enter_output_directory(FileSystem& file_system,
                             const OutputLocation& location) {
@@ -50,39 +32,34 @@ bool enter_output_directory(FileSystem& file_system,
          file_system.change_directory(location.directory_name);
 }
 
+// The exit status of a sample's outcome, after its message if it failed.
 int report(Console& console, const ExtractResult& result, uint32_t index,
            const std::string& bank_path) {
-  std::string sample = "sample " + std::to_string(index);
+  int status = kExitSuccess;
   switch (result.status) {
     case ExtractStatus::done:
-      break;
-    case ExtractStatus::runs_past_end:
-      return fail(
-          console,
-          "invalid file format, " + sample + " runs past the end of the file",
-          kExitInvalidBank);
-    case ExtractStatus::too_large:
-      return fail(
-          console,
-          "invalid file format, " + sample + " is too large for a WAV file",
-          kExitInvalidBank);
-    case ExtractStatus::read_failed:
-      return fail(console, "can't read sample file " + quoted(bank_path),
-                  kExitCannotRead);
-    case ExtractStatus::cannot_create:
-      return fail(console,
-                  "can't create output file " + quoted(result.file_name),
-                  kExitCannotWrite);
-    case ExtractStatus::no_memory:
-      return fail(console, "can't allocate memory", kExitNoMemory);
-    case ExtractStatus::write_failed:
-      return fail(console,
-                  "can't write output file " + quoted(result.file_name),
-                  kExitCannotWrite);
+      return kExitSuccess;
     case ExtractStatus::interrupted:
       return kExitInterrupted;
+    case ExtractStatus::runs_past_end:
+    case ExtractStatus::too_large:
+      status = kExitInvalidBank;
+      break;
+    case ExtractStatus::read_failed:
+      status = kExitCannotRead;
+      break;
+    case ExtractStatus::cannot_create:
+    case ExtractStatus::write_failed:
+      status = kExitCannotWrite;
+      break;
+    case ExtractStatus::no_memory:
+      status = kExitNoMemory;
+      break;
   }
-  return kExitSuccess;
+  return fail(
+      console,
+      extract_failure(result.status, index, bank_path, result.file_name),
+      status);
 }
 
 }  // namespace
@@ -97,8 +74,7 @@ int run_decrunch(const std::vector<std::string>& arguments,
   }
   const std::string& bank_path = arguments[0];
   if (!has_bank_extension(bank_path)) {
-    return fail(console, "bad file extension, only *.sbk supported",
-                kExitBadExtension);
+    return fail(console, kBadExtension, kExitBadExtension);
   }
 
   // The bank is opened before any change of directory, so a relative path
@@ -109,15 +85,11 @@ int run_decrunch(const std::vector<std::string>& arguments,
                 kExitCannotRead);
   }
   BankReader bank(*bank_file);
-  switch (bank.read_header()) {
-    case BankStatus::ok:
-      break;
-    case BankStatus::read_failed:
-      return fail(console, "can't read sample file " + quoted(bank_path),
-                  kExitCannotRead);
-    case BankStatus::invalid:
-    case BankStatus::runs_past_end:
-      return fail(console, "invalid file format", kExitInvalidBank);
+  const BankStatus header = bank.read_header();
+  if (header != BankStatus::ok) {
+    return fail(
+        console, bank_failure(header, bank_path),
+        header == BankStatus::read_failed ? kExitCannotRead : kExitInvalidBank);
   }
 
   OutputLocation location = locate_output(bank_path);

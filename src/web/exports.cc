@@ -1,11 +1,12 @@
 // The functions the page's worker calls, over one bank at a time. Numbers
-// go back as the core's own status values; the worker turns them into the
-// tool's words.
+// go back as the core's own status values, and their words come from the
+// tool's own messages.
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "cli/bank_path.h"
+#include "cli/messages.h"
 #include "platform/web/slice_file.h"
 #include "web/bank_session.h"
 
@@ -86,6 +87,25 @@ const char* decrunch_directory_name(const char* bank_name) {
   name = has_bank_extension(bank_name) ? locate_output(bank_name).directory_name
                                        : std::string();
   return name.c_str();
+}
+
+// The tool's words for why the bank named `bank_name` did not open: a
+// BankStatus.
+const char* decrunch_bank_message(int status, const char* bank_name) {
+  name = bank_failure(static_cast<BankStatus>(status), bank_name);
+  return name.c_str();
+}
+
+// The tool's words for why sample `index` stopped it: an ExtractStatus.
+const char* decrunch_sample_message(int status, unsigned index,
+                                    const char* bank_name) {
+  name = extract_failure(static_cast<ExtractStatus>(status), index, bank_name,
+                         sample_file_name(index));
+  return name.c_str();
+}
+
+const char* decrunch_bad_extension() {
+  return kBadExtension;
 }
 
 void decrunch_close() {

@@ -4,7 +4,7 @@
 // reader runs as it does in the tool, and the bank is never read whole.
 /* global createDecrunchModule */
 import { makeZip } from "client-zip";
-import { BankStatus, ExtractStatus, badExtension, bankMessage, sampleMessage } from "./messages.js";
+import { BankStatus, ExtractStatus } from "./status.js";
 
 const BATCH = 1000; // rows checked between two looks at the message queue
 const BLOB_PART = 16 << 20; // a zip's bytes are gathered into parts of this
@@ -18,6 +18,7 @@ let cancelled = false;
 let queue = Promise.resolve(); // the read-outs, one at a time
 
 class Stopped extends Error {}
+class ReadFailed extends Error {}
 
 // Lets the messages that wait (a cancel, a new bank) in, every few
 // milliseconds of work: a message to itself, queued behind them, which a
@@ -75,6 +76,13 @@ function withString(text, fn) {
   }
 }
 
+// The tool's words for why sample `index` stopped at `status`.
+function sampleMessage(status, index) {
+  return withString(bank.file.name, (at) =>
+    string(core._decrunch_sample_message(status, index, at)),
+  );
+}
+
 async function open(file) {
   const current = ++generation;
   await ready;
@@ -84,12 +92,14 @@ async function open(file) {
   bank = { file, generation: current, directory: "", listed: 0, names: [] };
   const directory = withString(file.name, (at) => string(core._decrunch_directory_name(at)));
   if (!directory) {
-    postMessage({ type: "failed", generation: current, message: badExtension });
+    const message = string(core._decrunch_bad_extension());
+    postMessage({ type: "failed", generation: current, message });
     return;
   }
   const status = core._decrunch_open(file.size);
   if (status !== BankStatus.ok) {
-    postMessage({ type: "failed", generation: current, message: bankMessage(status, file.name) });
+    const message = withString(file.name, (at) => string(core._decrunch_bank_message(status, at)));
+    postMessage({ type: "failed", generation: current, message });
     return;
   }
   bank.directory = directory;
@@ -116,7 +126,7 @@ async function list(current, count) {
       const status = core._decrunch_check(i);
       if (status !== ExtractStatus.done) {
         send(current, start, i, rows);
-        const message = sampleMessage(status, i, bank.file.name);
+        const message = sampleMessage(status, i);
         postMessage({ type: "damaged", generation: current, index: i, message });
         return;
       }
@@ -150,28 +160,25 @@ function send(current, start, end, rows) {
 // Starts reading out sample `index`'s WAV file; its size.
 function beginWav(index) {
   const status = core._decrunch_begin_wav(index);
-  if (status !== ExtractStatus.done) {
-    const name = string(core._decrunch_sample_name(index));
-    throw new Error(sampleMessage(status, index, bank.file.name, name));
-  }
+  if (status !== ExtractStatus.done) throw new Error(sampleMessage(status, index));
   return core._decrunch_wav_size();
 }
 
-// The next piece of the file being read out, copied out of the module's
-// memory; null after the last.
-function nextPiece() {
+// The next piece of sample `index`'s file, being read out, copied out of
+// the module's memory; null after the last.
+function nextPiece(index) {
   const length = core._decrunch_next_piece();
-  if (length < 0) throw new Error(`can't read sample file "${bank.file.name}"`);
+  if (length < 0) throw new ReadFailed(sampleMessage(ExtractStatus.readFailed, index));
   if (length === 0) return null;
   const at = core._decrunch_piece();
   return core.HEAPU8.slice(at, at + length);
 }
 
-// The rest of the file being read out, in one array.
-function wholeFile() {
+// The rest of sample `index`'s file, being read out, in one array.
+function wholeFile(index) {
   const pieces = [];
   let size = 0;
-  for (let piece; (piece = nextPiece()); size += piece.length) pieces.push(piece);
+  for (let piece; (piece = nextPiece(index)); size += piece.length) pieces.push(piece);
   if (pieces.length === 1) return pieces[0];
   const file = new Uint8Array(size);
   let at = 0;
@@ -185,7 +192,7 @@ function wholeFile() {
 function wav(index) {
   return exclusive(() => {
     beginWav(index);
-    return new Blob([wholeFile()], { type: "audio/wav" });
+    return new Blob([wholeFile(index)], { type: "audio/wav" });
   });
 }
 
@@ -209,14 +216,14 @@ async function* zipEntries(current) {
     if (size <= SMALL_FILE) {
       // A file of at most a few pieces goes whole: a stream per file costs
       // more than the copy.
-      yield { name, size, lastModified, input: wholeFile() };
+      yield { name, size, lastModified, input: wholeFile(i) };
       continue;
     }
     const input = new ReadableStream(
       {
         pull(controller) {
           stopIfAsked(current);
-          const piece = nextPiece();
+          const piece = nextPiece(i);
           if (piece) controller.enqueue(piece);
           else controller.close();
         },
@@ -277,10 +284,10 @@ async function saveToFolder(current, handle) {
     try {
       writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
     } catch {
-      throw new Error(sampleMessage(ExtractStatus.cannotCreate, i, "", name));
+      throw new Error(sampleMessage(ExtractStatus.cannotCreate, i));
     }
     try {
-      for (let piece; (piece = nextPiece());) {
+      for (let piece; (piece = nextPiece(i));) {
         stopIfAsked(current);
         await writable.write(piece);
       }
@@ -288,8 +295,8 @@ async function saveToFolder(current, handle) {
     } catch (error) {
       await writable.abort().catch(() => {});
       if (!existed) await folder.removeEntry(name).catch(() => {});
-      if (error instanceof Stopped || error.message.startsWith("can't read")) throw error;
-      throw new Error(sampleMessage(ExtractStatus.writeFailed, i, "", name), { cause: error });
+      if (error instanceof Stopped || error instanceof ReadFailed) throw error;
+      throw new Error(sampleMessage(ExtractStatus.writeFailed, i), { cause: error });
     }
   }
   progress(current, bank.listed);
