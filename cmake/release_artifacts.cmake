@@ -37,7 +37,7 @@ file(GLOB artifacts
      ${build}/win32/vontrale-decrunch-*-win32.zip
      ${build}/linux-x86_64/vontrale-decrunch-*-linux-x86_64.tar.gz
      ${build}/linux-arm64/vontrale-decrunch-*-linux-arm64.tar.gz
-     ${build}/web/vontrale-decrunch.html)
+     ${build}/page/vontrale-decrunch.html)
 list(LENGTH artifacts count)
 if(NOT count EQUAL 6)
   message(FATAL_ERROR "expected 6 artifacts, found: ${artifacts}")

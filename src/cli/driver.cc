@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "bank/bank_reader.h"
-#include "cli/bank_path.h"
-#include "cli/messages.h"
+#include "words/bank_path.h"
+#include "words/messages.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "cli/bank_path.h"
-#include "cli/messages.h"
 #include "platform/web/slice_file.h"
 #include "web/bank_session.h"
+#include "words/bank_path.h"
+#include "words/messages.h"
 
 namespace {
 

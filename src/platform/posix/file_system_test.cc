@@ -3,8 +3,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cli/bank_path.h"
 #include "platform/file_system.h"
+#include "words/bank_path.h"
 
 TEST(PosixPaths, OnlyTheSlashSeparatesDirectories) {
   // A backslash and a drive letter are ordinary characters of a file name.

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "cli/bank_path.h"
 #include "platform/file_system.h"
+#include "words/bank_path.h"
 
 TEST(Win32Paths, DirectoryPartEndsAtEitherSlashOrAtTheDrive) {
   const struct {

@@ -1,5 +1,5 @@
-#ifndef VONTRALE_CLI_BANK_PATH_H_
-#define VONTRALE_CLI_BANK_PATH_H_
+#ifndef VONTRALE_WORDS_BANK_PATH_H_
+#define VONTRALE_WORDS_BANK_PATH_H_
 
 #include <string>
 
@@ -19,4 +19,4 @@ struct OutputLocation {
 
 OutputLocation locate_output(const std::string& bank_path);
 
-#endif  // VONTRALE_CLI_BANK_PATH_H_
+#endif  // VONTRALE_WORDS_BANK_PATH_H_

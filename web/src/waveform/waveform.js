@@ -1,10 +1,19 @@
-// A sample's waveform, from the browser's own decoder: what it cannot
-// decode has none.
+// Waveforms, drawn lazily as rows come into view, from the browser's own
+// decoder: what it cannot decode has none.
+import { page } from "../state.js";
+import { rowPart, rows } from "../list/list.js";
+import { sampleWav } from "../saving/saving.js";
 
+const waveforms = new Map(); // index -> peaks, or null where none can be drawn
 let context = null;
+let drawing = Promise.resolve();
+
+export function forgetWaveforms() {
+  waveforms.clear();
+}
 
 // The loudest point in each of `columns` stretches of the sample, 0 to 1.
-export async function waveformOf(blob, columns) {
+async function waveformOf(blob, columns) {
   // Decoding resamples to the context's rate: a low one is enough to draw.
   context ??= new OfflineAudioContext(1, 1, 8000);
   const audio = await context.decodeAudioData(await blob.arrayBuffer());
@@ -21,7 +30,7 @@ export async function waveformOf(blob, columns) {
   return peaks;
 }
 
-export function drawWaveform(canvas, peaks) {
+function drawWaveform(canvas, peaks) {
   const g = canvas.getContext("2d");
   g.clearRect(0, 0, canvas.width, canvas.height);
   if (!peaks) {
@@ -36,4 +45,26 @@ export function drawWaveform(canvas, peaks) {
     g.fillRect(x, middle - half, 1, half * 2);
   }
   canvas.dataset.waveform = "drawn";
+}
+
+export function showWaveform(i, canvas) {
+  if (waveforms.has(i)) {
+    drawWaveform(canvas, waveforms.get(i));
+    return;
+  }
+  if (page.bank.lengths[i] === 0) return;
+  const generation = page.bank.generation;
+  drawing = drawing.then(async () => {
+    if (page.bank.generation !== generation || !rows.has(i) || waveforms.has(i)) return;
+    let peaks;
+    try {
+      peaks = await waveformOf(await sampleWav(i), canvas.width);
+    } catch {
+      peaks = null;
+    }
+    if (page.bank.generation !== generation) return;
+    waveforms.set(i, peaks);
+    const shown = rowPart(i, "canvas");
+    if (shown) drawWaveform(shown, peaks);
+  });
 }

@@ -1,3 +1,5 @@
+// Run from web/ as `eslint -c test/eslint.config.js .`: the linters are
+// installed with the tests, in test/node_modules.
 import js from "@eslint/js";
 import globals from "globals";
 
@@ -9,7 +11,7 @@ export default [
     languageOptions: { globals: { ...globals.browser, ...globals.worker } },
   },
   {
-    files: ["*.mjs", "test/**/*.mjs", "bench/**/*.mjs"],
+    files: ["*.mjs", "test/**/*.{mjs,js}"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 ];

@@ -1,4 +1,4 @@
-#include "cli/bank_path.h"
+#include "words/bank_path.h"
 
 #include "platform/file_system.h"
 

@@ -1,5 +1,5 @@
-#ifndef VONTRALE_CLI_MESSAGES_H_
-#define VONTRALE_CLI_MESSAGES_H_
+#ifndef VONTRALE_WORDS_MESSAGES_H_
+#define VONTRALE_WORDS_MESSAGES_H_
 
 #include <cstdint>
 #include <string>
@@ -26,4 +26,4 @@ std::string extract_failure(ExtractStatus status, uint32_t index,
 
 extern const char kBadExtension[];
 
-#endif  // VONTRALE_CLI_MESSAGES_H_
+#endif  // VONTRALE_WORDS_MESSAGES_H_

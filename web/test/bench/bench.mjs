@@ -7,18 +7,10 @@ import { mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSyn
 import os from "node:os";
 import path from "node:path";
 import { makeZip } from "client-zip";
-import {
-  clickByName,
-  downloads,
-  env,
-  fixture,
-  launch,
-  openBank,
-  openPage,
-} from "../test/browser.mjs";
+import { clickByName, downloads, env, fixture, launch, openBank, openPage } from "../browser.mjs";
 
 const PAIRS = Number(process.env.PAIRS ?? 7);
-const results = new URL("../../bench/results.md", import.meta.url);
+const results = new URL("../../../bench/results.md", import.meta.url);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const seconds = (ms) => (ms / 1000).toFixed(3);
 

@@ -1,4 +1,4 @@
-#include "cli/messages.h"
+#include "words/messages.h"
 
 const char kBadExtension[] = "bad file extension, only *.sbk supported";
 

@@ -1,0 +1,81 @@
+// Opening a bank and listing its samples: every record checked as the tool
+// would before writing its file, the rows sent in batches, and the first
+// damaged record the end of the list.
+import { BankStatus, ExtractStatus } from "../status.js";
+import { bank, core, ready, memory, string, withString } from "./core.js";
+import { exclusive, jobs, pause } from "./jobs.js";
+import { sampleMessage } from "./read-out.js";
+
+const BATCH = 1000; // rows checked between two looks at the message queue
+
+export async function open(file) {
+  const current = ++jobs.generation;
+  await ready;
+  await exclusive(() => {});
+  if (current !== jobs.generation) return;
+  core._decrunch_close();
+  Object.assign(bank, { file, generation: current, directory: "", listed: 0, names: [] });
+  const directory = withString(file.name, (at) => string(core._decrunch_directory_name(at)));
+  if (!directory) {
+    const message = string(core._decrunch_bad_extension());
+    postMessage({ type: "failed", generation: current, message });
+    return;
+  }
+  const status = core._decrunch_open(file.size);
+  if (status !== BankStatus.ok) {
+    const message = withString(file.name, (at) => string(core._decrunch_bank_message(status, at)));
+    postMessage({ type: "failed", generation: current, message });
+    return;
+  }
+  bank.directory = directory;
+  const count = core._decrunch_sample_count();
+  postMessage({ type: "opened", generation: current, count, directory });
+  await list(current, count);
+}
+
+async function list(current, count) {
+  for (let start = 0; start < count; start += BATCH) {
+    const end = Math.min(count, start + BATCH);
+    const rows = {
+      names: [],
+      lengths: new Uint32Array(end - start),
+      durations: new Float64Array(end - start),
+      tags: new Uint16Array(end - start),
+      channels: new Uint16Array(end - start),
+      rates: new Uint32Array(end - start),
+      bits: new Uint16Array(end - start),
+    };
+    for (let i = start; i < end; i++) {
+      const status = core._decrunch_check(i);
+      if (status !== ExtractStatus.done) {
+        send(current, start, i, rows);
+        const message = sampleMessage(status, i);
+        postMessage({ type: "damaged", generation: current, index: i, message });
+        return;
+      }
+      const at = core._decrunch_details();
+      const view = new DataView(core.HEAPU8.buffer, at, 32);
+      const row = i - start;
+      bank.names[i] = string(core._decrunch_sample_name(i));
+      rows.names.push(bank.names[i]);
+      rows.durations[row] = view.getFloat64(0, true);
+      rows.lengths[row] = view.getUint32(8, true);
+      rows.rates[row] = view.getUint32(12, true);
+      rows.tags[row] = view.getUint16(20, true);
+      rows.channels[row] = view.getUint16(22, true);
+      rows.bits[row] = view.getUint16(26, true);
+    }
+    send(current, start, end, rows);
+    await pause();
+    if (current !== jobs.generation) return;
+  }
+  postMessage({ type: "listed", generation: current, memory: memory() });
+}
+
+function send(current, start, end, rows) {
+  bank.listed = end;
+  const n = end - start;
+  const cut = {};
+  for (const [key, values] of Object.entries(rows)) cut[key] = values.slice(0, n);
+  postMessage({ type: "rows", generation: current, start, rows: cut });
+}
