@@ -6,6 +6,7 @@
 // header and its slice of the bank, and nothing else changed.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,9 @@
 #include "bank_builder.h"
 #include "cli/console.h"
 #include "cli/driver.h"
+#include "decode/decode_plan.h"
+#include "decode/peaks.h"
+#include "decode/sample_decoder.h"
 #include "temp_dir.h"
 #include "wav/wav_header.h"
 
@@ -76,6 +80,39 @@ Bytes contents(const fs::path& file) {
 
 }  // namespace
 
+// Decodes a sample file's data as the page does, in pieces of whole blocks
+// and a last short one, and draws its peaks: the frames must be as many as
+// the plan says, and every read stays inside the data (the sanitizers
+// watch).
+void decode(const Bytes& file) {
+  const WavFormat format = read_wav_format(file.data() + 20);
+  const unsigned char* data = file.data() + kWavHeaderSize;
+  const size_t length = file.size() - kWavHeaderSize;
+  DecodePlan plan;
+  if (plan_decoding(format, static_cast<uint32_t>(length), data,
+                    std::min(length, kFloatSniffBytes),
+                    &plan) != DecodeStatus::ok)
+    return;
+  SampleDecoder decoder(plan);
+  Peaks peaks(64, plan.frames);
+  uint64_t frames = 0;
+  const size_t piece = 3 * size_t{plan.block_bytes};
+  for (size_t at = 0; at < length; at += piece) {
+    const size_t bytes = std::min(piece, length - at);
+    std::vector<float> out(decoder.frames_for(bytes) * plan.channels);
+    const size_t count = decoder.decode(data + at, bytes, out.data());
+    check(count * plan.channels <= out.size());
+    peaks.add(out.data(), count, plan.channels);
+    frames += count;
+  }
+  check(frames == plan.frames);
+  // Integer formats decode to full scale at most; floats are as stored.
+  const bool bounded =
+      plan.encoding != Encoding::float32 && plan.encoding != Encoding::float64;
+  for (float value : peaks.values())
+    check(!bounded || (value >= -1 && value <= 1));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   static TempDir sandbox;
   static const fs::path start = fs::current_path();
@@ -105,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   for (uint32_t i = 0; i < expected.files.size(); ++i) {
     check(fs::is_regular_file(output / sample_file_name(i)));
     check(contents(output / sample_file_name(i)) == expected.files[i]);
+    decode(expected.files[i]);
   }
   return 0;
 }

@@ -29,6 +29,16 @@ int main(int argc, char** argv) {
   Bytes past_end = valid;
   put_u32_le(past_end, 12, static_cast<uint32_t>(valid.size() - 10));
   Bytes table_short = bank_header(1, 1000);
+  // A sample of each format the page decodes, ADPCM's last block short.
+  BankBuilder formats;
+  formats.add(format_block(3, 1, 8000, 4, 32), Bytes(64, 0x3e))
+      .add(format_block(3, 2, 8000, 16, 64), Bytes(64, 0x3f))
+      .add(format_block(6, 1, 8000, 1, 8), Bytes(64, 0xd5))
+      .add(format_block(7, 2, 8000, 2, 8), Bytes(64, 0xff))
+      .add(format_block(2, 2, 8000, 64, 4), Bytes(100, 0x21))
+      .add(format_block(0x11, 1, 8000, 36, 4), Bytes(80, 0x17))
+      .add(format_block(0xFFFE, 2, 8000, 8, 32), Bytes(64, 0x80))
+      .add(format_block(0xFFFE, 1, 8000, 3, 24), Bytes(64, 0x80));
 
   const std::vector<std::pair<const char*, Bytes>> seeds = {
       {"valid", valid},
@@ -42,6 +52,7 @@ int main(int argc, char** argv) {
       {"table-short", table_short},
       {"bad-id", bank_header(2, 0)},
       {"tiny", {1, 0, 0}},
+      {"formats", formats.build()},
   };
   for (const auto& [name, bytes] : seeds) {
     if (!write_file(directory + "/" + name + ".sbk", bytes)) {

@@ -54,9 +54,14 @@ void append_u32_le(Bytes& bytes, uint32_t value) {
 
 Bytes pcm_format(uint16_t channels, uint32_t sample_rate,
                  uint16_t bits_per_sample) {
-  Bytes format;
   uint16_t block_align = static_cast<uint16_t>(channels * bits_per_sample / 8);
-  append_u16_le(format, 1);  // format tag: PCM
+  return format_block(1, channels, sample_rate, block_align, bits_per_sample);
+}
+
+Bytes format_block(uint16_t tag, uint16_t channels, uint32_t sample_rate,
+                   uint16_t block_align, uint16_t bits_per_sample) {
+  Bytes format;
+  append_u16_le(format, tag);
   append_u16_le(format, channels);
   append_u32_le(format, sample_rate);
   append_u32_le(format, sample_rate * block_align);  // bytes per second

@@ -15,6 +15,9 @@ using Bytes = std::vector<unsigned char>;
 // A 16-byte PCM format block.
 Bytes pcm_format(uint16_t channels, uint32_t sample_rate,
                  uint16_t bits_per_sample);
+// Any 16-byte format block; its byte rate is the rate times the alignment.
+Bytes format_block(uint16_t tag, uint16_t channels, uint32_t sample_rate,
+                   uint16_t block_align, uint16_t bits_per_sample);
 
 class BankBuilder {
  public:

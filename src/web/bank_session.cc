@@ -16,7 +16,11 @@ ExtractStatus BankSession::check(uint32_t index, SampleDetails* details) {
   if (status == ExtractStatus::done) {
     details->data_length = record.data_length;
     details->format = read_wav_format(record.format);
-    details->duration = wav_duration(details->format, record.data_length);
+    details->decode = plan(record, details->format, &details->plan);
+    details->duration = details->decode == DecodeStatus::ok
+                            ? static_cast<double>(details->plan.frames) /
+                                  details->plan.sample_rate
+                            : wav_duration(details->format, record.data_length);
   }
   return status;
 }
@@ -53,4 +57,61 @@ long BankSession::next_piece(const unsigned char** bytes) {
   }
   read_out_ += length;
   return static_cast<long>(length);
+}
+
+DecodeStatus BankSession::plan(const SampleRecord& record,
+                               const WavFormat& format, DecodePlan* plan) {
+  const unsigned char* head = nullptr;
+  size_t head_length = 0;
+  // Only a 32-bit extensible block needs its data looked at.
+  if (format.tag == kWavFormatExtensible && format.bits_per_sample == 32 &&
+      record.data_length > 0) {
+    head_length = std::min<size_t>(kFloatSniffBytes, record.data_length);
+    unsigned char buffer[kFloatSniffBytes];
+    if (reader_.view_data(record, 0, head_length, buffer, &head) !=
+        BankStatus::ok) {
+      head_length = 0;
+    } else if (head != buffer) {
+      std::copy(head, head + head_length, buffer);
+    }
+    return plan_decoding(format, record.data_length, buffer, head_length, plan);
+  }
+  return plan_decoding(format, record.data_length, head, head_length, plan);
+}
+
+ExtractStatus BankSession::begin_decode(uint32_t index, DecodeStatus* decode,
+                                        DecodePlan* plan) {
+  decoded_ = 0;
+  plan_ = DecodePlan{};
+  ExtractStatus status = read_sample_record(reader_, index, &decoding_);
+  if (status != ExtractStatus::done)
+    return status;
+  if (!buffer_ && !(buffer_ = allocate_(kMaxCopyChunk)))
+    return ExtractStatus::no_memory;
+  *decode = this->plan(decoding_, read_wav_format(decoding_.format), &plan_);
+  if (*decode != DecodeStatus::ok)
+    plan_.frames = 0;
+  *plan = plan_;
+  return ExtractStatus::done;
+}
+
+long BankSession::next_frames(const float** frames) {
+  const uint64_t left =
+      plan_.frames == 0 ? 0 : decoding_.data_length - decoded_;
+  if (left == 0)
+    return 0;
+  // Whole blocks, at least one; the data's last piece takes what is left.
+  const size_t blocks = std::max<size_t>(1, kDecodePiece / plan_.block_bytes);
+  const size_t length = static_cast<size_t>(
+      std::min<uint64_t>(left, uint64_t{blocks} * plan_.block_bytes));
+  const unsigned char* bytes = nullptr;
+  if (reader_.view_data(decoding_, decoded_, length, buffer_.get(), &bytes) !=
+      BankStatus::ok)
+    return -1;
+  SampleDecoder decoder(plan_);
+  frames_.resize(decoder.frames_for(length) * plan_.channels);
+  const size_t count = decoder.decode(bytes, length, frames_.data());
+  decoded_ += length;
+  *frames = frames_.data();
+  return static_cast<long>(count);
 }

@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "bank/bank_reader.h"
+#include "decode/decode_plan.h"
+#include "decode/sample_decoder.h"
 #include "platform/file_system.h"
 #include "wav/sample_extractor.h"
 #include "wav/wav_format.h"
@@ -14,9 +17,13 @@
 // What the page shows of one sample, read from its record by the same
 // checks the tool makes before it writes a file.
 struct SampleDetails {
-  double duration;  // seconds; negative when the format block does not tell
+  // Seconds: the frames the decoder yields over the rate, or where there is
+  // no decoder, what the block's byte rate tells; negative when neither.
+  double duration;
   uint32_t data_length;
   WavFormat format;
+  DecodeStatus decode;
+  DecodePlan plan;
 };
 
 // One bank opened in the page: its samples checked one by one for the list,
@@ -43,6 +50,21 @@ class BankSession {
   // until the next call.
   long next_piece(const unsigned char** bytes);
 
+  // Starts decoding sample `index`, for hearing and seeing it: `done` with
+  // *decode telling whether it can be decoded and *plan how, or why the
+  // tool would stop at it.
+  ExtractStatus begin_decode(uint32_t index, DecodeStatus* decode,
+                             DecodePlan* plan);
+  // The next piece of its frames, interleaved: the frame count, 0 after
+  // the last, or -1 when a read of the bank failed. *frames stays good
+  // until the next call.
+  long next_frames(const float** frames);
+
+  // Bytes of data decoded in one piece, give or take a block: small
+  // enough that a piece's frames stay a few MiB, large enough that a
+  // piece costs one read.
+  static constexpr size_t kDecodePiece = 256 * 1024;
+
  private:
   std::unique_ptr<InputFile> file_;
   BankReader reader_;
@@ -52,6 +74,15 @@ class BankSession {
   WavHeader header_{};
   uint64_t read_out_ = 0;  // bytes of the file handed out so far
   uint64_t size_ = 0;      // the whole file's
+
+  // Reads the head of the record's data and plans its decoding.
+  DecodeStatus plan(const SampleRecord& record, const WavFormat& format,
+                    DecodePlan* plan);
+
+  SampleRecord decoding_{};
+  DecodePlan plan_{};
+  uint64_t decoded_ = 0;  // bytes of data decoded so far
+  std::vector<float> frames_;
 };
 
 #endif  // VONTRALE_WEB_BANK_SESSION_H_

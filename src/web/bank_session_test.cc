@@ -118,4 +118,82 @@ TEST(BankSession, FailedReadAndMissingBufferAreReported) {
   EXPECT_EQ(starved.session->begin_wav(1, &size), ExtractStatus::no_memory);
 }
 
+// Every frame of sample `index` as the session decodes it, piece by piece.
+std::vector<float> decoded(BankSession& session, uint32_t index,
+                           DecodeStatus* decode, long* last) {
+  DecodePlan plan;
+  EXPECT_EQ(session.begin_decode(index, decode, &plan), ExtractStatus::done);
+  std::vector<float> frames;
+  const float* piece = nullptr;
+  while ((*last = session.next_frames(&piece)) > 0)
+    frames.insert(frames.end(), piece, piece + *last * plan.channels);
+  return frames;
+}
+
+TEST(BankSession, DecodesPieceByPieceWhatTheDecoderMakesOfTheWholeData) {
+  // MS ADPCM stereo in blocks of 512 bytes, over several pieces and with a
+  // short last block; 16-bit PCM over two pieces and an odd byte.
+  Bytes adpcm(BankSession::kDecodePiece * 2 + 700);
+  for (size_t i = 0; i < adpcm.size(); i++)
+    adpcm[i] = static_cast<unsigned char>(i * 7919 >> 3);
+  Bytes pcm(BankSession::kDecodePiece + 1001, 0x11);
+  BankBuilder bank;
+  bank.add(format_block(2, 2, 22050, 512, 4), adpcm)
+      .add(pcm_format(1, 8000, 16), pcm)
+      .add(format_block(0x1234, 1, 8000, 1, 8), Bytes(10))
+      .add(format_block(1, 2, 8000, 2, 16), Bytes(10));
+  Opened opened(FakeBank::of(bank.build()));
+  ASSERT_EQ(opened.session->open(), BankStatus::ok);
+  const struct {
+    const char* what;
+    DecodeStatus status;
+    uint64_t frames;
+  } cases[] = {
+      {"MS ADPCM", DecodeStatus::ok, (adpcm.size() / 512) * 500 + 2 + (188 - 14)},
+      {"16-bit PCM", DecodeStatus::ok, pcm.size() / 2},
+      {"an unknown tag", DecodeStatus::no_decoder, 0},
+      {"a block alignment that does not fit", DecodeStatus::bad_block_align, 0},
+  };
+  for (uint32_t i = 0; i < 4; i++) {
+    SampleDetails details{};
+    ASSERT_EQ(opened.session->check(i, &details), ExtractStatus::done);
+    EXPECT_EQ(details.decode, cases[i].status) << cases[i].what;
+    DecodeStatus decode;
+    long last = 0;
+    const std::vector<float> frames =
+        decoded(*opened.session, i, &decode, &last);
+    EXPECT_EQ(decode, cases[i].status) << cases[i].what;
+    EXPECT_EQ(last, 0) << cases[i].what;
+    EXPECT_EQ(frames.size(), cases[i].frames * details.format.channels)
+        << cases[i].what;
+    if (decode != DecodeStatus::ok)
+      continue;
+    // The duration the list shows is the frames over the rate.
+    EXPECT_DOUBLE_EQ(details.duration, static_cast<double>(cases[i].frames) /
+                                           details.format.sample_rate)
+        << cases[i].what;
+    const Bytes& data = bank.data(i);
+    SampleDecoder whole(details.plan);
+    std::vector<float> expected(whole.frames_for(data.size()) *
+                                details.format.channels);
+    expected.resize(whole.decode(data.data(), data.size(), expected.data()) *
+                    details.format.channels);
+    EXPECT_EQ(frames, expected) << cases[i].what;
+  }
+}
+
+TEST(BankSession, AFailedReadWhileDecodingIsReported) {
+  BankBuilder bank;
+  bank.add(pcm_format(1, 8000, 8), Bytes(BankSession::kDecodePiece * 3, 9));
+  FakeBank faulty = FakeBank::of(bank.build());
+  faulty.fail_reads_from =
+      bank.record_position(0) + 22 + BankSession::kDecodePiece * 2;
+  Opened opened(faulty);
+  ASSERT_EQ(opened.session->open(), BankStatus::ok);
+  DecodeStatus decode;
+  long last = 0;
+  decoded(*opened.session, 0, &decode, &last);
+  EXPECT_EQ(last, -1);
+}
+
 }  // namespace
