@@ -4,7 +4,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "decode/peaks.h"
 #include "platform/web/slice_file.h"
 #include "web/bank_session.h"
 #include "words/bank_path.h"
@@ -17,6 +19,10 @@ SampleDetails details;
 uint64_t wav_size = 0;
 const unsigned char* piece = nullptr;
 std::string name;
+DecodeStatus decode_status = DecodeStatus::ok;
+DecodePlan plan;
+const float* frames = nullptr;
+std::vector<float> peaks;
 
 }  // namespace
 
@@ -40,10 +46,15 @@ int decrunch_check(unsigned index) {
 
 // The last sample checked, laid out for the worker to read: duration (a
 // double) at 0, data length at 8, sample rate at 12, bytes per second at
-// 16, then 16-bit format tag, channels, block alignment and bits at 20 to 27.
+// 16, then 16-bit format tag, channels, block alignment and bits at 20 to
+// 27; then whether it decodes (a DecodeStatus) at 28, its Encoding at 29,
+// and at 30, 1 where the encoding was inferred.
 const void* decrunch_details() {
   static unsigned char laid_out[32];
   const WavFormat& f = details.format;
+  laid_out[28] = static_cast<unsigned char>(details.decode);
+  laid_out[29] = static_cast<unsigned char>(details.plan.encoding);
+  laid_out[30] = details.plan.inferred ? 1 : 0;
   std::memcpy(laid_out, &details.duration, 8);
   std::memcpy(laid_out + 8, &details.data_length, 4);
   std::memcpy(laid_out + 12, &f.sample_rate, 4);
@@ -73,6 +84,69 @@ long decrunch_next_piece() {
 
 const unsigned char* decrunch_piece() {
   return piece;
+}
+
+// Why the last sample checked cannot be decoded; "" when it can.
+const char* decrunch_details_failure() {
+  name = decode_failure(details.decode, details.format);
+  return name.c_str();
+}
+
+// An ExtractStatus; when `done`, decrunch_decode_status() tells whether
+// the sample decodes, decrunch_plan() how, and decrunch_next_frames() gives
+// its frames.
+int decrunch_begin_decode(unsigned index) {
+  return static_cast<int>(
+      session->begin_decode(index, &decode_status, &plan));
+}
+
+int decrunch_decode_status() {
+  return static_cast<int>(decode_status);
+}
+
+// The sample being decoded: its frames (a double) at 0, sample rate at 8,
+// channels at 12 (16 bits), encoding at 14, and at 15, 1 where inferred.
+const void* decrunch_plan() {
+  static unsigned char laid_out[16];
+  const double frame_count = static_cast<double>(plan.frames);
+  std::memcpy(laid_out, &frame_count, 8);
+  std::memcpy(laid_out + 8, &plan.sample_rate, 4);
+  std::memcpy(laid_out + 12, &plan.channels, 2);
+  laid_out[14] = static_cast<unsigned char>(plan.encoding);
+  laid_out[15] = plan.inferred ? 1 : 0;
+  return laid_out;
+}
+
+// The next piece's frame count (0 at the end, -1 for a failed read); its
+// interleaved floats are at decrunch_frames().
+long decrunch_next_frames() {
+  return session->next_frames(&frames);
+}
+
+const float* decrunch_frames() {
+  return frames;
+}
+
+// Decodes sample `index` whole, a piece at a time, into the lowest and
+// highest value of each of `columns` stretches: 0 with them at
+// decrunch_peak_values(), 1 where it does not decode, -1 for a failed read.
+int decrunch_peaks(unsigned index, unsigned columns) {
+  if (session->begin_decode(index, &decode_status, &plan) !=
+          ExtractStatus::done ||
+      decode_status != DecodeStatus::ok)
+    return 1;
+  Peaks reduced(columns, plan.frames);
+  long count;
+  while ((count = session->next_frames(&frames)) > 0)
+    reduced.add(frames, static_cast<size_t>(count), plan.channels);
+  if (count < 0)
+    return -1;
+  peaks = reduced.values();
+  return 0;
+}
+
+const float* decrunch_peak_values() {
+  return peaks.data();
 }
 
 // "sample0000.wav" and on, as the tool names them.

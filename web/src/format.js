@@ -2,16 +2,25 @@
 
 const FORMAT_NAMES = new Map([
   [1, "PCM"],
-  [2, "ADPCM"],
+  [2, "MS ADPCM"],
   [3, "IEEE float"],
   [6, "A-law"],
   [7, "µ-law"],
-  [0x11, "ADPCM"],
+  [0x11, "IMA ADPCM"],
+  [0x69, "IMA ADPCM"],
   [0xfffe, "extensible"],
 ]);
 
-export function formatName(tag) {
-  return FORMAT_NAMES.get(tag) ?? `format 0x${tag.toString(16).padStart(4, "0")}`;
+// The core's encodings (Encoding in src/decode/decode_plan.h) that an
+// extensible block is taken for.
+const FLOAT_ENCODINGS = new Set([5, 6]);
+
+// A format's name; for an extensible block, what its samples were taken
+// for, since 16 bytes cannot say.
+export function formatName(tag, encoding = 0, inferred = false) {
+  const name = FORMAT_NAMES.get(tag) ?? `format 0x${tag.toString(16).padStart(4, "0")}`;
+  if (!inferred || encoding === 0) return name;
+  return `${name} (${FLOAT_ENCODINGS.has(encoding) ? "float" : "PCM"}, inferred)`;
 }
 
 const grouped = new Intl.NumberFormat("en");

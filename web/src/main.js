@@ -5,7 +5,7 @@
 import { onWorker } from "./worker-bridge.js";
 import { page, say, setState } from "./state.js";
 import { addRows, layOut, newBank } from "./list/list.js";
-import { playing } from "./player/player.js";
+import { lastBuffer, playing, position } from "./player/player.js";
 import { saveToFolder, showProgress, updateButtons } from "./saving/saving.js";
 import { open } from "./opening/opening.js";
 import "./keyboard/keyboard.js";
@@ -70,5 +70,10 @@ onWorker(
 onWorker("progress", (data) => showProgress(data.done, data.total));
 
 // What a test, or a page that embeds this one, may call.
-window.vontrale = { open, saveToFolder, player: () => playing()?.audio ?? null };
+window.vontrale = {
+  open,
+  saveToFolder,
+  playing: () => (playing() ? { index: playing().index, position: position() } : null),
+  lastBuffer,
+};
 setState("empty");

@@ -16,3 +16,21 @@ export function say(text) {
 export function setState(state) {
   document.body.dataset.state = state;
 }
+
+// What the browser remembers between visits; a page from disk may be
+// refused storage, and then nothing is remembered.
+export function remembered(key, fallback) {
+  try {
+    return localStorage.getItem(`vontrale.${key}`) ?? fallback;
+  } catch {
+    return fallback;
+  }
+}
+
+export function remember(key, value) {
+  try {
+    localStorage.setItem(`vontrale.${key}`, String(value));
+  } catch {
+    // not remembered
+  }
+}

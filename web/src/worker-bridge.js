@@ -9,6 +9,8 @@ const worker = new Worker(
 const handlers = new Map();
 const pending = new Map();
 let nextRequest = 1;
+const files = new Map(); // token -> a File the worker may ask slices of
+let nextToken = 1;
 
 export function onWorker(type, handler) {
   handlers.set(type, handler);
@@ -16,6 +18,25 @@ export function onWorker(type, handler) {
 
 export function tell(message) {
   worker.postMessage(message);
+}
+
+// Hands the worker a file to open. Where the worker may not read it itself
+// (WebKit, for a page opened from disk), it asks for slices, read here.
+export function openFile(file) {
+  const token = nextToken++;
+  files.clear();
+  files.set(token, file);
+  worker.postMessage({ type: "open", file, token });
+}
+
+async function readSlice({ slice, token, position, end }) {
+  let bytes = null;
+  try {
+    bytes = new Uint8Array(await files.get(token).slice(position, end).arrayBuffer());
+  } catch {
+    // null: the worker's read fails as any failed read does
+  }
+  worker.postMessage({ type: "slice", slice, bytes }, bytes ? [bytes.buffer] : []);
 }
 
 export function ask(message) {
@@ -27,6 +48,12 @@ export function ask(message) {
 }
 
 worker.onmessage = ({ data }) => {
+  // A slice the worker asks for is numbered apart from the page's own
+  // questions.
+  if (data.type === "slice") {
+    readSlice(data);
+    return;
+  }
   if (data.request && pending.has(data.request)) {
     pending.get(data.request)(data);
     pending.delete(data.request);

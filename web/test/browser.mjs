@@ -6,6 +6,7 @@ import { createServer } from "node:http";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
+import { launchWebKit } from "./webkit.mjs";
 
 export const env = {
   browser: process.env.BROWSER ?? "chromium",
@@ -18,8 +19,10 @@ for (const key of ["page", "tool", "fixtures"])
   if (!env[key]) throw new Error(`run through CTest, or set ${key.toUpperCase()}`);
 
 export const isChromium = env.browser === "chromium";
+export const isWebKit = env.browser === "webkit";
 
 export function launch() {
+  if (isWebKit) return launchWebKit();
   if (isChromium) {
     return puppeteer.launch({
       browser: "chrome",
@@ -91,24 +94,43 @@ export async function openBank(page, file) {
   }));
 }
 
-// Clicks the control of this accessible name (its label or text), in the
-// row of that index if one is given.
+// Clicks, as a person would, the control of this accessible name (its
+// label or text), in the row of that index if one is given.
 export async function clickByName(page, name, index) {
   const found = await page.evaluate(
     (name, index) => {
+      // A driver may hand an absent index over as null.
       const scope =
-        index === undefined ? document : document.querySelector(`.row[data-index="${index}"]`);
-      const control = [...(scope?.querySelectorAll("button") ?? [])].find(
-        (b) => (b.getAttribute("aria-label") ?? b.textContent.trim()) === name && !b.hidden,
+        index == null ? document : document.querySelector(`.row[data-index="${index}"]`);
+      for (const marked of document.querySelectorAll("[data-test-click]"))
+        delete marked.dataset.testClick;
+      const control = [...(scope?.querySelectorAll("button, input") ?? [])].find(
+        (b) =>
+          (b.getAttribute("aria-label") ??
+            b.labels?.[0]?.textContent.trim() ??
+            b.textContent.trim()) === name && !b.hidden,
       );
       if (!control) return false;
-      control.click();
+      control.dataset.testClick = "";
       return true;
     },
     name,
     index,
   );
   if (!found) throw new Error(`no control named "${name}"`);
+  await page.click("[data-test-click]");
+}
+
+// What the page fetched besides its own file and its blobs: the network's
+// record where the driver has one, else the page's own resource timing.
+export async function requestsMade(page, requests) {
+  const fetched = await page.evaluate(() =>
+    performance
+      .getEntriesByType("resource")
+      .map((entry) => entry.name)
+      .filter((name) => !name.startsWith("blob:") && !name.startsWith("data:")),
+  );
+  return [...requests, ...fetched];
 }
 
 // The downloads handed over so far: names and bytes.
@@ -154,3 +176,36 @@ export function toolOutput(bank) {
 }
 
 export const fixture = (name) => path.join(env.fixtures, name);
+
+// A click at `fraction` of the width of the element `selector` names, at
+// its middle height, as a person's pointer makes it.
+export async function clickAt(page, selector, fraction) {
+  if (isWebKit) return page.clickAt(selector, fraction);
+  const box = await page.evaluate((s) => {
+    const r = document.querySelector(s).getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  }, selector);
+  await page.mouse.click(box.x + fraction * box.width, box.y + box.height / 2);
+}
+
+// Rows as shown: the first seven cells of each built row, by index.
+export const rowsShown = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll(".row[data-index]")]
+      .sort((a, b) => a.dataset.index - b.dataset.index)
+      .map((row) =>
+        [...row.querySelectorAll(":scope > span")].slice(0, 7).map((s) => s.textContent),
+      ),
+  );
+
+// Waits until `fn` gives a truthy value in the page, and returns it.
+export async function waitFor(page, fn, options = {}, ...args) {
+  const result = await page.waitForFunction(fn, options, ...args);
+  return result?.jsonValue ? result.jsonValue() : result;
+}
+
+// Runs a script's source in the page as the driver's own, where the page's
+// policy would refuse it (eval, a script from elsewhere).
+export function injectScript(page, source) {
+  return isWebKit ? page.driver.executeScript(source) : page.evaluate(source);
+}

@@ -5,7 +5,17 @@ import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync, truncateSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
-import { clickByName, env, fixture, launch, openBank, openPage, toolOutput } from "./browser.mjs";
+import {
+  clickByName,
+  downloads,
+  env,
+  fixture,
+  isWebKit,
+  launch,
+  openBank,
+  openPage,
+  toolOutput,
+} from "./browser.mjs";
 
 const DAMAGED = [
   "record_past_end.sbk",
@@ -64,12 +74,24 @@ describe(`damaged banks in ${env.browser}`, () => {
     const changing = path.join(env.work, "changing.sbk");
     copyFileSync(fixture("mixed.sbk"), changing);
     assert.equal((await openBank(page, changing)).state, "listed");
+    const before = toolOutput(changing).files.get("sample0004.wav");
     truncateSync(changing, 100);
-    await clickByName(page, "Save", 4);
-    await page.waitForFunction(() =>
-      document.getElementById("status").textContent.startsWith("Error"),
+    await clickByName(page, "Save sample0004.wav", 4);
+    await page.waitForFunction(
+      () =>
+        document.getElementById("status").textContent.startsWith("Error") ||
+        window.__downloads.length > 0,
     );
     const status = await page.$eval("#status", (s) => s.textContent);
+    // WebKit reads a file changed after it was chosen without an error:
+    // as it was, or with zeros where it was cut. The page then saves what
+    // the bank reads as, a whole file whose header tells its length.
+    if (isWebKit && !status.startsWith("Error")) {
+      const [saved] = await downloads(page, 1);
+      const whole = saved.bytes.readUInt32LE(40) === saved.bytes.length - 44;
+      assert.ok(saved.bytes.equals(before) || whole, `${saved.bytes.length} bytes, not whole`);
+      return;
+    }
     assert.equal(status, `Error - can't read sample file "changing.sbk"!`);
   });
 });

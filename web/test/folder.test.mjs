@@ -64,18 +64,25 @@ async function saveInto(files) {
 }
 
 describe(`save all to folder in ${env.browser}`, () => {
-  let browser, page, server;
+  let browser, page, server, missing;
   before(async () => {
     server = await servePage();
     browser = await launch();
     ({ page } = await openPage(browser, server.url));
+    // WebKit has no writable stream for a file of a folder.
+    missing = await page.evaluate(() =>
+      navigator.storage?.getDirectory && "createWritable" in FileSystemFileHandle.prototype
+        ? ""
+        : "this browser cannot write a file into a folder (no createWritable)",
+    );
   });
   after(async () => {
     await browser?.close();
     await server?.close();
   });
 
-  it("writes the tool's files into data_<stem>, over longer old ones", async () => {
+  it("writes the tool's files into data_<stem>, over longer old ones", async (t) => {
+    if (missing) return t.skip(missing);
     const tool = toolOutput(fixture("mixed.sbk"));
     assert.equal((await openBank(page, fixture("mixed.sbk"))).state, "listed");
     const answer = await page.evaluate(saveInto, { "data_mixed/sample0001.wav": 100_000 });
@@ -83,7 +90,8 @@ describe(`save all to folder in ${env.browser}`, () => {
     assert.deepEqual(await saved(page, "data_mixed"), tool.files);
   });
 
-  it("stops at a name it cannot take, as the tool does, with the files before it whole", async () => {
+  it("stops at a name it cannot take, as the tool does, with the files before it whole", async (t) => {
+    if (missing) return t.skip(missing);
     const tool = toolOutput(fixture("mixed.sbk"));
     const answer = await page.evaluate(saveInto, { "data_mixed/sample0002.wav": -1 });
     assert.equal(answer.status, `Error - can't create output file "sample0002.wav"!`);
@@ -98,7 +106,8 @@ describe(`save all to folder in ${env.browser}`, () => {
       assert.ok(files.get(name).equals(tool.files.get(name)), name);
   });
 
-  it("leaves only whole files when cancelled halfway", async () => {
+  it("leaves only whole files when cancelled halfway", async (t) => {
+    if (missing) return t.skip(missing);
     const tool = toolOutput(fixture("many.sbk"));
     assert.equal((await openBank(page, fixture("many.sbk"))).state, "listed");
     const saving = page.evaluate(saveInto, {});

@@ -15,7 +15,10 @@ import {
   launch,
   openBank,
   openPage,
+  requestsMade,
+  rowsShown,
   toolOutput,
+  waitFor,
 } from "./browser.mjs";
 
 const demo = fileURLToPath(new URL("../../examples/demo.sbk", import.meta.url));
@@ -31,15 +34,6 @@ const MIXED = [
   ["sample0006.wav", "845 B", "PCM", "1 ch", "8,000 Hz", "16-bit", "0.050 s"],
   ["sample0007.wav", "844 B", "format 0x1234", "1 ch", "8,000 Hz", "8-bit", "0.100 s"],
 ];
-
-const rowsShown = (page) =>
-  page.evaluate(() =>
-    [...document.querySelectorAll(".row[data-index]")]
-      .sort((a, b) => a.dataset.index - b.dataset.index)
-      .map((row) =>
-        [...row.querySelectorAll(":scope > span")].slice(0, 7).map((s) => s.textContent),
-      ),
-  );
 
 function assertSameFiles(saved, tool, prefix = "") {
   assert.deepEqual([...saved.keys()].sort(), [...tool.keys()].map((n) => prefix + n).sort());
@@ -67,7 +61,7 @@ describe(`the page in ${env.browser}`, () => {
       shown.map((r) => r[0]),
       [...tool.files.keys()],
     );
-    for (let i = 0; i < shown.length; i++) await clickByName(page, "Save", i);
+    for (let i = 0; i < shown.length; i++) await clickByName(page, `Save ${shown[i][0]}`, i);
     const saved = new Map((await downloads(page, shown.length)).map((d) => [d.name, d.bytes]));
     assertSameFiles(saved, tool.files);
     await clickByName(page, "Save all as zip");
@@ -83,7 +77,7 @@ describe(`the page in ${env.browser}`, () => {
     await clickByName(page, "Save all as zip");
     const [zip] = await downloads(page, 1);
     assertSameFiles(new Map(Object.entries(unzipSync(zip.bytes))), tool.files, "data_mixed/");
-    for (const i of [2, 5, 6, 7]) await clickByName(page, "Save", i);
+    for (const i of [2, 5, 6, 7]) await clickByName(page, `Save sample000${i}.wav`, i);
     for (const { name, bytes } of await downloads(page, 4))
       assert.ok(bytes.equals(tool.files.get(name)), name);
   });
@@ -114,53 +108,40 @@ describe(`the page in ${env.browser}`, () => {
     }
   });
 
-  it("plays a PCM sample to its end, and says so where the browser cannot play", async () => {
-    await clickByName(page, "Play", 0);
-    await page.waitForFunction(() => window.vontrale.player() !== null);
-    const played = await page.evaluate(
-      () =>
-        new Promise((resolve, reject) => {
-          const audio = window.vontrale.player();
-          if (!audio) reject(new Error("nothing plays"));
-          const started = performance.now();
-          audio.addEventListener("ended", () =>
-            resolve({
-              duration: audio.duration,
-              at: audio.currentTime,
-              took: (performance.now() - started) / 1000,
-            }),
-          );
-          audio.addEventListener("error", () => reject(new Error("the player failed")));
-          setTimeout(() => reject(new Error("never ended")), 10_000);
-        }),
-    );
-    assert.ok(Math.abs(played.duration - 1) < 0.01, `duration ${played.duration}`);
-    assert.ok(Math.abs(played.at - played.duration) < 0.01, `ended at ${played.at}`);
-    assert.ok(played.took > 0.5, `played in ${played.took} s`);
-    await page.waitForFunction(
-      () => document.querySelector('.row[data-index="0"] .play').textContent === "Play",
-    );
+  it("plays a PCM sample to its end, and says why where it cannot", async () => {
+    await clickByName(page, "Play sample0000.wav", 0);
+    await page.waitForFunction(() => document.body.dataset.playing === "sample0000.wav");
+    const started = Date.now();
+    const label = () =>
+      page.$eval('.row[data-index="0"] .play', (b) => b.getAttribute("aria-label"));
+    assert.equal(await label(), "Stop sample0000.wav");
+    await page.waitForFunction(() => !document.body.dataset.playing, { timeout: 10_000 });
+    const took = (Date.now() - started) / 1000;
+    assert.ok(took > 0.5, `played in ${took} s`);
+    assert.equal(await label(), "Play sample0000.wav");
+    assert.equal(await page.evaluate(() => window.vontrale.lastBuffer().duration), 1);
 
-    await clickByName(page, "Play", 7);
-    await page.waitForFunction(
-      () => document.querySelector('.row[data-index="7"] .note').textContent !== "",
+    await clickByName(page, "Play sample0007.wav", 7);
+    const note = await waitFor(
+      page,
+      () => document.querySelector('.row[data-index="7"] .note').textContent,
       { timeout: 10_000 },
     );
-    const note = await page.$eval('.row[data-index="7"] .note', (n) => n.textContent);
-    assert.equal(note, "This browser cannot play format 0x1234 audio.");
+    assert.equal(note, "Cannot play: no decoder for format 0x1234.");
   });
 
   it("is used by keyboard alone: arrows move between rows, Space plays and stops", async () => {
     await page.focus("#list");
-    for (const key of ["ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowUp"])
+    for (const key of ["Home", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowUp"])
       await page.keyboard.press(key);
     const focused = () => page.evaluate(() => document.activeElement.dataset.index);
     assert.equal(await focused(), "3");
     const label = () => page.$eval('.row[data-index="3"] .play', (b) => b.textContent);
     await page.keyboard.press(" ");
-    await page.waitForFunction(() => window.vontrale.player() !== null);
+    await page.waitForFunction(() => window.vontrale.playing() !== null);
     assert.equal(await label(), "Stop");
     await page.keyboard.press(" ");
+    await page.waitForFunction(() => window.vontrale.playing() === null);
     assert.equal(await label(), "Play");
     // Tab leaves the row for its own controls, named for what they do.
     await page.keyboard.press("Tab");
@@ -179,7 +160,7 @@ describe(`the page in ${env.browser}`, () => {
   });
 
   it("made no request but for its own file, and can be shown", async () => {
-    assert.deepEqual(requests, []);
+    assert.deepEqual(await requestsMade(page, requests), []);
     if (isChromium) {
       mkdirSync(env.work, { recursive: true });
       await page.evaluate(() => window.scrollTo(0, 0));

@@ -3,8 +3,15 @@
 #include <emscripten.h>
 
 // Positions travel as doubles, which hold every offset up to 2^53 exactly.
-EM_JS(double, read_slice, (double position, void* buffer, double length),
-      { return Module["readSlice"](position, buffer, length); });
+// The worker reads the slice at once where it can; where it cannot (a
+// worker of a page from disk, in WebKit, may read no Blob) the page reads
+// it, and the module sleeps until it comes: Asyncify unwinds the stack and
+// rewinds it when the worker calls `done`.
+EM_JS(double, read_slice, (double position, void* buffer, double length), {
+  return Asyncify.handleSleep(function(done) {
+    Module["readSlice"](position, buffer, length, done, Asyncify);
+  });
+});
 
 ReadStatus SliceFile::read_at(uint64_t position, void* buffer, size_t length) {
   double copied = read_slice(static_cast<double>(position), buffer,

@@ -6,11 +6,12 @@
 #include "platform/file_system.h"
 
 // The bank the user chose in the page, read a slice at a time by the
-// page's worker, which reads a slice of a File synchronously: the bank is
-// never read whole, so a bank of gigabytes needs no more memory than a
-// small one. The worker gives the module `readSlice(position, pointer,
-// length)`, which copies the slice into the module's memory and returns how
-// many bytes it copied, or -1 when the browser could not read the file.
+// page's worker: the bank is never read whole, so a bank of gigabytes needs
+// no more memory than a small one. The worker gives the module
+// `readSlice(position, pointer, length, done, asyncify)`, which copies the
+// slice into the module's memory and calls `done` with how many bytes it
+// copied, or -1 when the browser could not read the file: at once, or
+// later, once the page has read the slice for it.
 class SliceFile final : public InputFile {
  public:
   explicit SliceFile(uint64_t size) : size_(size) {}

@@ -1,8 +1,11 @@
 // The list by keyboard alone: arrows, Home, End and the page keys move
-// between rows, Space plays and stops, Tab reaches a row's own controls.
+// between rows, and with Auto-play on, the row reached plays at once, so
+// that arrowing down a list auditions it. Space plays or stops, Escape
+// stops, Enter saves the row's file; Tab reaches a row's own controls.
 import { $, page } from "../state.js";
 import { focusRow, rows, rowsPerView } from "../list/list.js";
-import { togglePlay } from "../player/player.js";
+import { autoPlaying, play, stop, togglePlay } from "../player/player.js";
+import { saveOne } from "../saving/saving.js";
 
 const list = $("list");
 
@@ -18,12 +21,23 @@ list.addEventListener("keydown", (event) => {
     Home: 0,
     End: bank.listed - 1,
   };
+  const onRow = event.target.classList.contains("row");
   if (event.key in moves) {
     event.preventDefault();
+    const from = page.focused;
     focusRow(moves[event.key]);
-  } else if (event.key === " " && event.target.classList.contains("row")) {
+    if (autoPlaying() && page.focused !== from) {
+      document.body.dataset.keyAt = String(event.timeStamp);
+      play(page.focused);
+    }
+  } else if (event.key === " " && onRow) {
     event.preventDefault();
-    togglePlay(Number(event.target.dataset.index));
+    togglePlay(page.focused);
+  } else if (event.key === "Escape") {
+    stop();
+  } else if (event.key === "Enter" && onRow) {
+    event.preventDefault();
+    saveOne(page.focused);
   }
 });
 list.addEventListener("focus", () => focusRow(page.focused));

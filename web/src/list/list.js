@@ -2,12 +2,12 @@
 // size lists at once, and a row is built again as it comes back into view.
 import { bytes, duration, formatName, hertz } from "../format.js";
 import { $, page } from "../state.js";
-import { playing, togglePlay } from "../player/player.js";
+import { autoPlaying, play, playing, seek, togglePlay } from "../player/player.js";
 import { saveOne } from "../saving/saving.js";
-import { showWaveform } from "../waveform/waveform.js";
+import { COLUMNS, showWaveform } from "../waveform/waveform.js";
 
-const ROW = 44; // px, as --row in the style
 const OVERSCAN = 8; // rows built beyond the view on either side
+let ROW = 44; // px, as --row in the style, which a narrow screen changes
 
 const list = $("list");
 const spacer = $("spacer");
@@ -35,6 +35,9 @@ export function newBank(message, name) {
     channels: new Uint16Array(n),
     rates: new Uint32Array(n),
     bits: new Uint16Array(n),
+    encodings: new Uint8Array(n),
+    inferred: new Uint8Array(n),
+    failures: new Map(), // index -> why it does not decode
   };
 }
 
@@ -44,6 +47,9 @@ export function addRows(start, batch) {
   for (let i = 0; i < n; i++) bank.names[start + i] = batch.names[i];
   for (const key of ["lengths", "durations", "tags", "channels", "rates", "bits"])
     bank[key].set(batch[key], start);
+  bank.encodings.set(batch.encodings, start);
+  bank.inferred.set(batch.inferred, start);
+  for (const [index, why] of batch.failures) bank.failures.set(index, why);
   bank.listed = start + n;
   layOut();
 }
@@ -59,6 +65,14 @@ export function layOut() {
 export function render() {
   const bank = page.bank;
   if (!bank) return;
+  const row = parseFloat(getComputedStyle(list).getPropertyValue("--row"));
+  if (row > 0 && row !== ROW) {
+    ROW = row;
+    for (const [, built] of rows) built.remove();
+    rows.clear();
+    $("damage")?.remove();
+    spacer.style.height = `${(bank.listed + (bank.damage ? 1 : 0)) * ROW}px`;
+  }
   const first = Math.max(0, Math.floor(list.scrollTop / ROW) - OVERSCAN);
   const last = Math.min(
     bank.listed,
@@ -90,10 +104,11 @@ function cell(row, text, className) {
   return span;
 }
 
-function button(row, label, action) {
+function button(row, label, name, action) {
   const control = document.createElement("button");
   control.type = "button";
   control.textContent = label;
+  control.setAttribute("aria-label", `${label} ${name}`);
   control.tabIndex = -1;
   control.addEventListener("click", action);
   row.append(control);
@@ -105,7 +120,7 @@ function describe(i) {
   return [
     bank.names[i],
     bytes(bank.lengths[i] + 44),
-    formatName(bank.tags[i]),
+    formatName(bank.tags[i], bank.encodings[i], bank.inferred[i] === 1),
     `${bank.channels[i]} ch`,
     hertz(bank.rates[i]),
     `${bank.bits[i]}-bit`,
@@ -113,30 +128,56 @@ function describe(i) {
   ];
 }
 
+// A row: file name, size, format, channels, rate, bits and duration, then
+// the waveform, Play and Save, and a note. On a narrow screen the style
+// puts the waveform and the buttons on the first line, the rest below.
 function buildRow(i) {
+  const bank = page.bank;
   const row = document.createElement("div");
   row.className = "row";
   row.setAttribute("role", "listitem");
   row.setAttribute("aria-posinset", i + 1);
-  row.setAttribute("aria-setsize", page.bank.listed);
+  row.setAttribute("aria-setsize", bank.listed);
   row.dataset.index = i;
   row.tabIndex = i === page.focused ? 0 : -1;
   row.style.top = `${i * ROW}px`;
   const shown = describe(i);
   row.setAttribute("aria-label", shown.join(", "));
-  shown.forEach((text, column) => cell(row, text, column === 0 ? "name" : ""));
+  const classes = ["name", "size", "format", "channels", "rate", "bits", "duration"];
+  shown.forEach((text, column) => cell(row, text, classes[column]));
   const canvas = document.createElement("canvas");
-  canvas.width = 130;
+  canvas.width = COLUMNS;
   canvas.height = 32;
   canvas.setAttribute("role", "img");
-  canvas.setAttribute("aria-label", "Waveform");
+  canvas.setAttribute("aria-label", `Waveform of ${bank.names[i]}`);
+  // A click or a drag on the waveform plays from there.
+  canvas.addEventListener("pointerdown", (event) => {
+    const seekTo = (e) => {
+      const box = canvas.getBoundingClientRect();
+      seek(i, (e.clientX - box.left) / box.width);
+    };
+    seekTo(event);
+    canvas.setPointerCapture?.(event.pointerId);
+    canvas.onpointermove = (e) => e.buttons && seekTo(e);
+  });
   row.append(canvas);
   const controls = document.createElement("span");
+  controls.className = "controls";
   row.append(controls);
   const player = playing();
-  button(controls, player?.index === i ? "Stop" : "Play", () => togglePlay(i)).className = "play";
-  button(controls, "Save", () => saveOne(i)).className = "save";
-  cell(row, player?.index === i ? (player.note ?? "") : "", "note");
+  const word = player?.index === i ? "Stop" : "Play";
+  button(controls, word, bank.names[i], () => togglePlay(i)).className = "play";
+  button(controls, "Save", bank.names[i], () => saveOne(i)).className = "save";
+  cell(row, "", "note");
+  // What a narrow screen shows on a line of its own, in place of the
+  // columns it has no room for.
+  cell(row, shown.slice(1, 6).join(" · "), "details");
+  // A click on the row itself chooses it; with Auto-play on, it plays.
+  row.addEventListener("click", (event) => {
+    if (event.target !== row && event.target.tagName !== "SPAN") return;
+    focusRow(i);
+    if (autoPlaying()) play(i);
+  });
   rows.set(i, row);
   showWaveform(i, canvas);
   return row;

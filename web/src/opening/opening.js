@@ -1,8 +1,8 @@
 // Opening a bank: by the Open button or by dropping it anywhere on the page.
-import { tell } from "../worker-bridge.js";
+import { openFile } from "../worker-bridge.js";
 import { $, page, say, setState } from "../state.js";
 import { clearList } from "../list/list.js";
-import { stop } from "../player/player.js";
+import { forgetSounds, stop } from "../player/player.js";
 import { updateButtons } from "../saving/saving.js";
 import { forgetWaveforms } from "../waveform/waveform.js";
 
@@ -10,12 +10,13 @@ export function open(file) {
   stop();
   clearList();
   forgetWaveforms();
+  forgetSounds();
   page.bank = { pendingName: file.name, listed: 0, count: 0 };
   page.focused = 0;
   setState("opening");
   updateButtons();
   say(`Opening ${file.name} …`);
-  tell({ type: "open", file });
+  openFile(file);
 }
 
 $("open").addEventListener("click", () => $("file").click());

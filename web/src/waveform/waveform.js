@@ -1,70 +1,84 @@
-// Waveforms, drawn lazily as rows come into view, from the browser's own
-// decoder: what it cannot decode has none.
+// Each row's waveform: the lowest and highest value of every pixel column,
+// which the core finds in one pass over the sample's frames at their full
+// rate, for the rows in view. While a sample plays, a line shows where.
+import { ask } from "../worker-bridge.js";
 import { page } from "../state.js";
 import { rowPart, rows } from "../list/list.js";
-import { sampleWav } from "../saving/saving.js";
+
+export const COLUMNS = 160; // a waveform's width in pixels
+const KEPT = 4000; // waveforms kept for rows that come back into view
 
 const waveforms = new Map(); // index -> peaks, or null where none can be drawn
-let context = null;
-let drawing = Promise.resolve();
+let queue = []; // rows in view still to draw, in order
+let drawing = false;
 
 export function forgetWaveforms() {
   waveforms.clear();
+  queue = [];
 }
 
-// The loudest point in each of `columns` stretches of the sample, 0 to 1.
-async function waveformOf(blob, columns) {
-  // Decoding resamples to the context's rate: a low one is enough to draw.
-  context ??= new OfflineAudioContext(1, 1, 8000);
-  const audio = await context.decodeAudioData(await blob.arrayBuffer());
-  const peaks = new Float32Array(columns);
-  const per = audio.length / columns;
-  for (let channel = 0; channel < audio.numberOfChannels; channel++) {
-    const data = audio.getChannelData(channel);
-    for (let i = 0; i < data.length; i++) {
-      const column = Math.min(columns - 1, Math.floor(i / per));
-      const value = Math.abs(data[i]);
-      if (value > peaks[column]) peaks[column] = value;
-    }
-  }
-  return peaks;
-}
-
-function drawWaveform(canvas, peaks) {
+function draw(canvas, peaks, playhead = null) {
   const g = canvas.getContext("2d");
   g.clearRect(0, 0, canvas.width, canvas.height);
   if (!peaks) {
     canvas.dataset.waveform = "none";
-    canvas.setAttribute("aria-label", "No waveform: the browser cannot decode this format");
+    canvas.setAttribute("aria-label", "No waveform: this format does not decode");
     return;
   }
   const middle = canvas.height / 2;
-  g.fillStyle = getComputedStyle(canvas).color || "#48f";
-  for (let x = 0; x < peaks.length; x++) {
-    const half = Math.max(0.5, peaks[x] * middle);
-    g.fillRect(x, middle - half, 1, half * 2);
+  const style = getComputedStyle(canvas);
+  g.fillStyle = style.color || "#48f";
+  for (let x = 0; x < peaks.length / 2; x++) {
+    const low = Math.max(-1, peaks[2 * x]);
+    const high = Math.min(1, peaks[2 * x + 1]);
+    const top = middle - high * middle;
+    g.fillRect(x, top, 1, Math.max(1, (high - low) * middle));
+  }
+  if (playhead !== null) {
+    g.fillStyle = style.getPropertyValue("--playhead") || "#e33";
+    g.fillRect(Math.round(playhead * (canvas.width - 1)), 0, 2, canvas.height);
   }
   canvas.dataset.waveform = "drawn";
 }
 
+// The line where sample `i` is playing, at `fraction` of it; null takes
+// it away.
+export function drawPlayhead(i, fraction) {
+  const canvas = rowPart(i, "canvas");
+  if (canvas && waveforms.get(i)) draw(canvas, waveforms.get(i), fraction);
+  if (canvas) canvas.dataset.playhead = fraction === null ? "" : fraction.toFixed(4);
+}
+
+// Draws row `i`'s waveform now if it is known, else once the core has
+// found it; rows that leave the view before their turn are skipped.
 export function showWaveform(i, canvas) {
   if (waveforms.has(i)) {
-    drawWaveform(canvas, waveforms.get(i));
+    draw(canvas, waveforms.get(i));
     return;
   }
   if (page.bank.lengths[i] === 0) return;
-  const generation = page.bank.generation;
-  drawing = drawing.then(async () => {
-    if (page.bank.generation !== generation || !rows.has(i) || waveforms.has(i)) return;
-    let peaks;
-    try {
-      peaks = await waveformOf(await sampleWav(i), canvas.width);
-    } catch {
-      peaks = null;
-    }
-    if (page.bank.generation !== generation) return;
+  if (page.bank.failures.has(i)) {
+    waveforms.set(i, null);
+    draw(canvas, null);
+    return;
+  }
+  queue.push(i);
+  if (!drawing) drawQueued(page.bank.generation);
+}
+
+async function drawQueued(generation) {
+  drawing = true;
+  while (queue.length > 0 && page.bank.generation === generation) {
+    const i = queue.shift();
+    if (!rows.has(i) || waveforms.has(i)) continue;
+    const answer = await ask({ type: "peaks", index: i, columns: COLUMNS });
+    if (page.bank.generation !== generation) break;
+    const peaks = answer.error ? null : answer.values;
     waveforms.set(i, peaks);
-    const shown = rowPart(i, "canvas");
-    if (shown) drawWaveform(shown, peaks);
-  });
+    if (waveforms.size > KEPT) waveforms.delete(waveforms.keys().next().value);
+    const canvas = rowPart(i, "canvas");
+    if (canvas) draw(canvas, peaks);
+  }
+  drawing = false;
+  if (queue.length > 0) drawQueued(page.bank.generation);
 }

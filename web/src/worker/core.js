@@ -1,28 +1,73 @@
 // The core, as the worker holds it: the bank and WAV code as a WebAssembly
-// module, which reads the open bank a slice at a time, synchronously, so
-// that its reader runs as it does in the tool and never holds a bank whole.
+// module, which reads the open bank a slice at a time, so that its reader
+// runs as it does in the tool and never holds a bank whole.
+//
+// A slice is read here, at once, where the browser lets a worker read a
+// file (Chromium, Firefox). Where it does not (WebKit, for a page opened
+// from disk), the page reads it and posts it back; meanwhile the module
+// sleeps (Asyncify), and a call into it gives a Promise of its result.
 /* global createDecrunchModule */
 
 const slices = new FileReaderSync();
 export let core = null;
 // The open bank: its file, which readSlice reads, and what has been listed.
-export const bank = { file: null, generation: 0, directory: "", listed: 0, names: [] };
+export const bank = { file: null, token: 0, generation: 0, directory: "", listed: 0, names: [] };
+
+let readsHere = true; // false once the worker was refused a read
+let asyncify = null;
+const waiting = new Map(); // slice request -> its `done`
+let nextSlice = 1;
+
+function readHere(position, end) {
+  return new Uint8Array(slices.readAsArrayBuffer(bank.file.slice(position, end)));
+}
+
+// Asks the page for the slice; `done` gets its length once it is in place.
+function readByPage(position, end, pointer, done) {
+  const slice = nextSlice++;
+  waiting.set(slice, (bytes) => {
+    if (!bytes) return done(-1);
+    core.HEAPU8.set(bytes, pointer);
+    done(bytes.length);
+  });
+  postMessage({ type: "slice", slice, token: bank.token, position, end });
+}
+
+// The page's answer to readByPage: the bytes, or null where it failed.
+export function sliceRead(slice, bytes) {
+  const done = waiting.get(slice);
+  waiting.delete(slice);
+  done?.(bytes);
+}
 
 // Compiled at once: the module is ready when the factory returns.
 export const ready = Promise.resolve().then(() => {
   const module = createDecrunchModule();
-  module.readSlice = (position, pointer, length) => {
-    try {
-      const end = Math.min(position + length, bank.file.size);
-      const slice = slices.readAsArrayBuffer(bank.file.slice(position, end));
-      module.HEAPU8.set(new Uint8Array(slice), pointer);
-      return slice.byteLength;
-    } catch {
-      return -1;
+  module.readSlice = (position, pointer, length, done, runtime) => {
+    asyncify = runtime;
+    const end = Math.min(position + length, bank.file.size);
+    if (readsHere) {
+      try {
+        const slice = readHere(position, end);
+        module.HEAPU8.set(slice, pointer);
+        return done(slice.length);
+      } catch (error) {
+        // Refused for good: every read goes through the page from now on.
+        if (error.name !== "NotReadableError") return done(-1);
+        readsHere = false;
+      }
     }
+    readByPage(position, end, pointer, done);
   };
   core = module;
 });
+
+// Calls the core's `name`, which may read the bank: its result, or a
+// Promise of it where the read waits for the page.
+export function call(name, ...args) {
+  const result = core[`_${name}`](...args);
+  return asyncify?.currData ? asyncify.whenDone() : result;
+}
 
 export const memory = () => core.HEAPU8.buffer.byteLength;
 export const string = (pointer) => core.UTF8ToString(pointer);

@@ -24,7 +24,7 @@ export async function saveToFolder(current, handle) {
     await pause();
     stopIfAsked(current);
     const name = bank.names[i];
-    beginWav(i);
+    await beginWav(i);
     const existed = await exists(folder, name);
     let writable;
     try {
@@ -33,7 +33,7 @@ export async function saveToFolder(current, handle) {
       throw new Error(sampleMessage(ExtractStatus.cannotCreate, i));
     }
     try {
-      for (let piece; (piece = nextPiece(i));) {
+      for (let piece; (piece = await nextPiece(i));) {
         stopIfAsked(current);
         await writable.write(piece);
       }

@@ -21,12 +21,16 @@ export function stopIfAsked(current) {
 // Lets the messages that wait (a cancel, a new bank) in, every few
 // milliseconds of work: a message to itself, queued behind them, which a
 // timer would delay by its clamp of some milliseconds.
+// Each pause waits for a message of its own: two jobs may pause at once (a
+// listing between its batches, a save between its files).
 const yielding = new MessageChannel();
+const pausing = [];
+yielding.port1.onmessage = () => pausing.shift()?.();
 let lastPause = 0;
 export function pause() {
   if (performance.now() - lastPause < 10) return null;
   return new Promise((resolve) => {
-    yielding.port1.onmessage = resolve;
+    pausing.push(resolve);
     yielding.port2.postMessage(0);
   }).then(() => {
     lastPause = performance.now();

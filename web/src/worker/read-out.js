@@ -1,7 +1,7 @@
 // One sample read out of the core as the bytes of the tool's WAV file: its
 // header, then pieces of at most 1 MiB.
 import { ExtractStatus } from "../status.js";
-import { bank, core, string, withString } from "./core.js";
+import { bank, call, core, string, withString } from "./core.js";
 import { exclusive } from "./jobs.js";
 
 export class ReadFailed extends Error {}
@@ -14,16 +14,16 @@ export function sampleMessage(status, index) {
 }
 
 // Starts reading out sample `index`'s WAV file; its size.
-export function beginWav(index) {
-  const status = core._decrunch_begin_wav(index);
+export async function beginWav(index) {
+  const status = await call("decrunch_begin_wav", index);
   if (status !== ExtractStatus.done) throw new Error(sampleMessage(status, index));
   return core._decrunch_wav_size();
 }
 
 // The next piece of sample `index`'s file, being read out, copied out of
 // the module's memory; null after the last.
-export function nextPiece(index) {
-  const length = core._decrunch_next_piece();
+export async function nextPiece(index) {
+  const length = await call("decrunch_next_piece");
   if (length < 0) throw new ReadFailed(sampleMessage(ExtractStatus.readFailed, index));
   if (length === 0) return null;
   const at = core._decrunch_piece();
@@ -31,10 +31,10 @@ export function nextPiece(index) {
 }
 
 // The rest of sample `index`'s file, being read out, in one array.
-export function wholeFile(index) {
+export async function wholeFile(index) {
   const pieces = [];
   let size = 0;
-  for (let piece; (piece = nextPiece(index)); size += piece.length) pieces.push(piece);
+  for (let piece; (piece = await nextPiece(index)); size += piece.length) pieces.push(piece);
   if (pieces.length === 1) return pieces[0];
   const file = new Uint8Array(size);
   let at = 0;
@@ -46,9 +46,9 @@ export function wholeFile(index) {
 }
 
 export function wav(index) {
-  return exclusive(() => {
-    beginWav(index);
-    return new Blob([wholeFile(index)], { type: "audio/wav" });
+  return exclusive(async () => {
+    await beginWav(index);
+    return new Blob([await wholeFile(index)], { type: "audio/wav" });
   });
 }
 

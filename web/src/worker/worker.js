@@ -1,6 +1,7 @@
 // The page's worker: it holds the core and does all the bank work, one
 // sample at a time, as the page asks. Each job is a file beside this one.
-import { bank, memory } from "./core.js";
+import { bank, memory, sliceRead } from "./core.js";
+import { CannotPlay, decode, peaks } from "./decoding.js";
 import { Stopped, exclusive, jobs } from "./jobs.js";
 import { open } from "./listing.js";
 import { wav } from "./read-out.js";
@@ -25,7 +26,30 @@ async function saveAll(request, save) {
 onmessage = async ({ data }) => {
   switch (data.type) {
     case "open":
-      await open(data.file);
+      await open(data.file, data.token);
+      break;
+    case "slice":
+      sliceRead(data.slice, data.bytes);
+      break;
+    case "decode":
+      try {
+        const frames = await decode(data.index);
+        postMessage(
+          { type: "decode", request: data.request, ...frames },
+          frames.channels.map((c) => c.buffer),
+        );
+      } catch (error) {
+        const cannot = error instanceof CannotPlay;
+        postMessage({ type: "decode", request: data.request, error: error.message, cannot });
+      }
+      break;
+    case "peaks":
+      try {
+        const values = await peaks(data.index, data.columns);
+        postMessage({ type: "peaks", request: data.request, values });
+      } catch (error) {
+        postMessage({ type: "peaks", request: data.request, error: error.message });
+      }
       break;
     case "wav":
       try {

@@ -13,19 +13,19 @@ async function* zipEntries(current) {
     progress(current, i);
     await pause();
     stopIfAsked(current);
-    const size = beginWav(i);
+    const size = await beginWav(i);
     const name = `${bank.directory}/${bank.names[i]}`;
     if (size <= SMALL_FILE) {
       // A file of at most a few pieces goes whole: a stream per file costs
       // more than the copy.
-      yield { name, size, lastModified, input: wholeFile(i) };
+      yield { name, size, lastModified, input: await wholeFile(i) };
       continue;
     }
     const input = new ReadableStream(
       {
-        pull(controller) {
+        async pull(controller) {
           stopIfAsked(current);
-          const piece = nextPiece(i);
+          const piece = await nextPiece(i);
           if (piece) controller.enqueue(piece);
           else controller.close();
         },

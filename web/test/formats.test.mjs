@@ -1,0 +1,224 @@
+// Every format the core decodes, in one bank of sounds ffmpeg made: each
+// row's name and duration, the frames handed to the AudioContext against
+// ffmpeg's decoding of the tool's file, waveforms at the full rate,
+// auditioning by keyboard, seeking, the phone layout and axe-core.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { createRequire } from "node:module";
+import { after, before, describe, it } from "node:test";
+import {
+  clickAt,
+  clickByName,
+  env,
+  injectScript,
+  isWebKit,
+  launch,
+  openBank,
+  openPage,
+  rowsShown,
+  toolOutput,
+  waitFor,
+} from "./browser.mjs";
+import { FORMATS, everyFormatBank, ffmpegFrames } from "./sounds.mjs";
+
+const require = createRequire(import.meta.url);
+const AXE = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+const NAMES = [...FORMATS.map((f) => f.name), "PCM", "format 0x1234"];
+const BURSTS = NAMES.length - 2;
+const UNKNOWN = NAMES.length - 1;
+const STEP = 1 / 32768; // one 16-bit step
+
+// Runs in the page: the frames of the buffer last handed to the context,
+// interleaved, as base64 of 32-bit floats.
+function playedFrames() {
+  const buffer = window.vontrale.lastBuffer();
+  const channels = [];
+  for (let c = 0; c < buffer.numberOfChannels; c++) channels.push(buffer.getChannelData(c));
+  const frames = new Float32Array(buffer.length * channels.length);
+  for (let f = 0; f < buffer.length; f++)
+    for (let c = 0; c < channels.length; c++) frames[f * channels.length + c] = channels[c][f];
+  const bytes = new Uint8Array(frames.buffer);
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 0x8000)
+    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return { rate: buffer.sampleRate, channels: channels.length, base64: btoa(text) };
+}
+
+async function runAxe(page) {
+  await injectScript(page, AXE);
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document);
+    return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(" ")}`);
+  });
+}
+
+describe(`every format in ${env.browser}`, () => {
+  let browser, page, bank, oracleFormats, tool;
+  const work = path.join(env.work, "formats");
+  before(async () => {
+    ({ bank, oracleFormats } = everyFormatBank(work));
+    tool = toolOutput(bank);
+    browser = await launch();
+    ({ page } = await openPage(browser));
+    await page.setViewport({ width: 1280, height: 900 });
+  });
+  after(() => browser?.close());
+
+  it("has no accessibility violation with no bank open", async () => {
+    assert.deepEqual(await runAxe(page), []);
+  });
+
+  it("names each format and its duration from the frames decoded", async () => {
+    assert.equal((await openBank(page, bank)).state, "listed");
+    const shown = await rowsShown(page);
+    assert.deepEqual(
+      shown.map((row) => row[2]),
+      NAMES,
+    );
+    for (let i = 0; i < UNKNOWN; i++) {
+      const wav = tool.files.get(`sample${String(i).padStart(4, "0")}.wav`);
+      const frames = ffmpegFrames(wav, oracleFormats[i], work);
+      const channels = wav.readUInt16LE(22);
+      const rate = wav.readUInt32LE(24);
+      const seconds = frames.length / channels / rate;
+      assert.equal(shown[i][6], `${seconds.toFixed(3)} s`, `row ${i}`);
+    }
+  });
+
+  it("plays every decodable row with ffmpeg's frames, within one 16-bit step", async () => {
+    for (let i = 0; i < UNKNOWN; i++) {
+      const name = `sample${String(i).padStart(4, "0")}.wav`;
+      await clickByName(page, `Play ${name}`, i);
+      await page.waitForFunction((n) => document.body.dataset.playing === n, {}, name);
+      const played = await page.evaluate(playedFrames);
+      const ours = new Float32Array(Buffer.from(played.base64, "base64").buffer);
+      const theirs = ffmpegFrames(tool.files.get(name), oracleFormats[i], work);
+      assert.equal(ours.length, theirs.length, name);
+      let off = 0;
+      for (let k = 0; k < ours.length; k++) if (!(Math.abs(ours[k] - theirs[k]) <= STEP)) off++;
+      assert.equal(off, 0, `${name} (${NAMES[i]}): ${off} of ${ours.length} samples off`);
+      assert.equal(played.rate, tool.files.get(name).readUInt32LE(24), name);
+    }
+    await page.keyboard.press("Escape");
+    await clickByName(page, "Play sample0016.wav", UNKNOWN);
+    const note = await waitFor(
+      page,
+      (i) => document.querySelector(`.row[data-index="${i}"] .note`).textContent,
+      {},
+      UNKNOWN,
+    );
+    assert.equal(note, "Cannot play: no decoder for format 0x1234.");
+  });
+
+  it("draws 8 kHz bursts at half of full scale at their height", async () => {
+    await page.waitForFunction(
+      (i) => document.querySelector(`.row[data-index="${i}"] canvas`).dataset.waveform,
+      { timeout: 30_000 },
+      BURSTS,
+    );
+    const heights = await page.evaluate((i) => {
+      const canvas = document.querySelector(`.row[data-index="${i}"] canvas`);
+      const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+      const columns = [];
+      for (let x = 0; x < canvas.width; x++) {
+        let inked = 0;
+        for (let y = 0; y < canvas.height; y++)
+          if (data[(y * canvas.width + x) * 4 + 3] > 0) inked++;
+        columns.push(inked);
+      }
+      return { columns, height: canvas.height };
+    }, BURSTS);
+    // Half of full scale each way is half the canvas: most of that height.
+    const tall = heights.columns.filter((h) => h >= 0.4 * heights.height).length;
+    assert.ok(tall >= 10, `${tall} columns reach the bursts' height`);
+    const flat = heights.columns.filter((h) => h <= 2).length;
+    assert.ok(flat >= 60, `${flat} columns of silence between the bursts`);
+  });
+
+  it("auditions by arrow keys with Auto-play; Space, Escape and Enter", async () => {
+    await clickByName(page, "Auto-play");
+    await page.focus("#list");
+    await page.keyboard.press("Home");
+    for (const [key, name] of [
+      ["ArrowDown", "sample0001.wav"],
+      ["ArrowDown", "sample0002.wav"],
+      ["ArrowUp", "sample0001.wav"],
+    ]) {
+      await page.keyboard.press(key);
+      await page.waitForFunction((n) => document.body.dataset.playing === n, {}, name);
+    }
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => !document.body.dataset.playing);
+    await page.keyboard.press(" ");
+    await page.waitForFunction(() => document.body.dataset.playing === "sample0001.wav");
+    await page.keyboard.press(" ");
+    await page.waitForFunction(() => !document.body.dataset.playing);
+    await page.evaluate(() => (window.__downloads = []));
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => window.__downloads.length === 1);
+    assert.equal(await page.evaluate(() => window.__downloads[0].name), "sample0001.wav");
+    await clickByName(page, "Auto-play");
+  });
+
+  it("seeks where the waveform is clicked", async () => {
+    const selector = `.row[data-index="${BURSTS}"] canvas`;
+    await clickAt(page, selector, 0.75);
+    await page.waitForFunction(() => document.body.dataset.playing === "sample0015.wav");
+    const at = await page.evaluate(() => window.vontrale.playing()?.position ?? -1);
+    assert.ok(at >= 0.7 && at <= 1, `playing from ${at} s of 1 s`);
+    await page.keyboard.press("Escape");
+  });
+
+  it("has no accessibility violation with a bank open", async () => {
+    assert.deepEqual(await runAxe(page), []);
+  });
+
+  it("fits a phone: no sideways scroll, Play and Save of the first row in view", async () => {
+    // WebKit's window is no narrower than its toolbar allows.
+    await page.setViewport({ width: 390, height: 844 });
+    await page.evaluate(() => document.getElementById("list").scrollTo(0, 0));
+    const shown = await waitFor(page, () => {
+      const row = document.querySelector('.row[data-index="0"]');
+      if (!row || row.getBoundingClientRect().height < 60) return null;
+      const box = (selector) => {
+        const r = row.querySelector(selector).getBoundingClientRect();
+        return {
+          left: r.left,
+          right: r.right,
+          top: r.top,
+          bottom: r.bottom,
+          width: r.width,
+          height: r.height,
+        };
+      };
+      const list = document.getElementById("list");
+      const small = [...document.querySelectorAll("button:not([hidden]), input:not([hidden])")]
+        .filter((e) => e.offsetParent && e.type !== "file")
+        .map((e) => e.getBoundingClientRect())
+        .filter((r) => r.width < 24 || r.height < 24).length;
+      return {
+        width: innerWidth,
+        height: innerHeight,
+        page: document.documentElement.scrollWidth,
+        list: list.scrollWidth - list.clientWidth,
+        play: box(".play"),
+        save: box(".save"),
+        name: box(".name"),
+        duration: box(".duration"),
+        canvas: box("canvas"),
+        small,
+      };
+    });
+    assert.ok(shown.width <= (isWebKit ? 450 : 390), `${shown.width} px wide`);
+    assert.ok(shown.page <= shown.width, `the page is ${shown.page} px wide`);
+    assert.equal(shown.list, 0, "the list scrolls sideways");
+    for (const part of ["play", "save", "name", "duration", "canvas"]) {
+      const r = shown[part];
+      assert.ok(r.width > 0 && r.left >= 0 && r.right <= shown.width, `${part} is out of view`);
+      assert.ok(r.top >= 0 && r.bottom <= shown.height, `${part} is out of view`);
+    }
+    assert.equal(shown.small, 0, "a control is smaller than 24 by 24 px");
+    await page.setViewport({ width: 1280, height: 900 });
+  });
+});
