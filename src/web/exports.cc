@@ -23,6 +23,8 @@ DecodeStatus decode_status = DecodeStatus::ok;
 DecodePlan plan;
 const float* frames = nullptr;
 std::vector<float> peaks;
+std::unique_ptr<Peaks> reducer;
+std::vector<float> planar;
 
 }  // namespace
 
@@ -96,8 +98,7 @@ const char* decrunch_details_failure() {
 // the sample decodes, decrunch_plan() how, and decrunch_next_frames() gives
 // its frames.
 int decrunch_begin_decode(unsigned index) {
-  return static_cast<int>(
-      session->begin_decode(index, &decode_status, &plan));
+  return static_cast<int>(session->begin_decode(index, &decode_status, &plan));
 }
 
 int decrunch_decode_status() {
@@ -118,30 +119,51 @@ const void* decrunch_plan() {
 }
 
 // The next piece's frame count (0 at the end, -1 for a failed read); its
-// interleaved floats are at decrunch_frames().
+// floats are at decrunch_frames(), channel after channel, as an
+// AudioBuffer holds them: each channel's go over in one copy.
 long decrunch_next_frames() {
-  return session->next_frames(&frames);
+  const long count = session->next_frames(&frames);
+  if (count <= 0 || plan.channels == 1)
+    return count;
+  const size_t n = static_cast<size_t>(count);
+  planar.resize(n * plan.channels);
+  for (uint16_t c = 0; c < plan.channels; c++) {
+    float* channel = planar.data() + c * n;
+    for (size_t f = 0; f < n; f++)
+      channel[f] = frames[f * plan.channels + c];
+  }
+  frames = planar.data();
+  return count;
 }
 
 const float* decrunch_frames() {
   return frames;
 }
 
-// Decodes sample `index` whole, a piece at a time, into the lowest and
-// highest value of each of `columns` stretches: 0 with them at
-// decrunch_peak_values(), 1 where it does not decode, -1 for a failed read.
-int decrunch_peaks(unsigned index, unsigned columns) {
+// Begins finding the lowest and highest value of each of `columns`
+// stretches of sample `index`: 0 when begun, 1 where it does not decode.
+int decrunch_peaks_begin(unsigned index, unsigned columns) {
+  reducer.reset();
   if (session->begin_decode(index, &decode_status, &plan) !=
           ExtractStatus::done ||
       decode_status != DecodeStatus::ok)
     return 1;
-  Peaks reduced(columns, plan.frames);
-  long count;
-  while ((count = session->next_frames(&frames)) > 0)
-    reduced.add(frames, static_cast<size_t>(count), plan.channels);
+  reducer = std::make_unique<Peaks>(columns, plan.frames);
+  return 0;
+}
+
+// Decodes the next piece into the peaks: 1 while there is more, 0 when
+// they are at decrunch_peak_values(), -1 for a failed read. A piece at a
+// time, so that the worker can stop between two when the bank changes.
+int decrunch_peaks_step() {
+  const long count = session->next_frames(&frames);
   if (count < 0)
     return -1;
-  peaks = reduced.values();
+  if (count > 0) {
+    reducer->add(frames, static_cast<size_t>(count), plan.channels);
+    return 1;
+  }
+  peaks = reducer->values();
   return 0;
 }
 

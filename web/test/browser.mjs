@@ -82,6 +82,8 @@ export async function openPage(browser, address = pathToFileURL(env.page).href) 
 }
 
 export async function openBank(page, file) {
+  // The state of the bank open before must not be taken for this one's.
+  await page.evaluate(() => (document.body.dataset.state = "choosing"));
   const input = await page.$("#file");
   await input.uploadFile(file);
   await page.waitForFunction(

@@ -82,10 +82,10 @@ describe(`the page in ${env.browser}`, () => {
       assert.ok(bytes.equals(tool.files.get(name)), name);
   });
 
-  it("draws a waveform where the browser decodes the format, and none where not", async () => {
+  it("draws a waveform where the core decodes the format, and none where not", async () => {
     await page.waitForFunction(
       () =>
-        [...document.querySelectorAll(".row canvas")].filter((c) => c.dataset.waveform).length >= 7,
+        [...document.querySelectorAll(".row canvas")].filter((c) => c.dataset.waveform).length >= 8,
       { timeout: 30_000 },
     );
     const drawn = await page.evaluate(() =>
@@ -98,7 +98,7 @@ describe(`the page in ${env.browser}`, () => {
       }),
     );
     for (const [index, waveform, inked] of drawn) {
-      if (index === 5) assert.equal(waveform, "", "no data, no waveform");
+      if (index === 5) assert.equal(waveform, "empty", "no data, no waveform");
       else if (index === 7) assert.equal(waveform, "none");
       else {
         assert.equal(waveform, "drawn", `row ${index}`);

@@ -83,6 +83,8 @@ function sound(i) {
         answer.rate,
       );
       answer.channels.forEach((frames, c) => buffer.copyToChannel(frames, c));
+      document.body.dataset.decoded = answer.took;
+      document.body.dataset.memory = answer.memory;
       return buffer;
     });
     made.catch(() => {});
@@ -134,6 +136,7 @@ export async function play(i, offset = 0) {
     note(i, "");
     document.body.dataset.playing = page.bank.names[i];
     document.body.dataset.started = String(performance.now());
+    document.body.dataset.lastStarted = page.bank.names[i];
     prepare(i + 1);
     if (ctx.state !== "running") {
       // A context is made suspended where the browser waits for a gesture

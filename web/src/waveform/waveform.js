@@ -56,7 +56,10 @@ export function showWaveform(i, canvas) {
     draw(canvas, waveforms.get(i));
     return;
   }
-  if (page.bank.lengths[i] === 0) return;
+  if (page.bank.lengths[i] === 0) {
+    canvas.dataset.waveform = "empty";
+    return;
+  }
   if (page.bank.failures.has(i)) {
     waveforms.set(i, null);
     draw(canvas, null);

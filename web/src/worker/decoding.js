@@ -2,7 +2,7 @@
 // their own rate, one array per channel, or its waveform's peaks.
 import { ExtractStatus } from "../status.js";
 import { call, core } from "./core.js";
-import { exclusive } from "./jobs.js";
+import { Stopped, exclusive, jobs, pause } from "./jobs.js";
 import { ReadFailed, sampleMessage } from "./read-out.js";
 
 const MOST_CHANNELS = 32; // what an AudioBuffer may hold
@@ -37,24 +37,29 @@ export function decode(index) {
       if (count < 0) throw new ReadFailed(sampleMessage(ExtractStatus.readFailed, index));
       if (count === 0) break;
       const piece = new Float32Array(core.HEAPU8.buffer, core._decrunch_frames(), count * channels);
-      for (let c = 0; c < channels; c++) {
-        const channel = out[c];
-        for (let f = 0, i = c; f < count; f++, i += channels) channel[at + f] = piece[i];
-      }
+      for (let c = 0; c < channels; c++) out[c].set(piece.subarray(c * count, (c + 1) * count), at);
       at += count;
     }
     return { rate, channels: out };
-  });
+  }, true);
 }
 
 // The lowest and highest value in each of `columns` stretches of sample
 // `index`, from its frames at their full rate; null where it does not
-// decode.
+// decode. A long sample is decoded a piece at a time, with a look at the
+// message queue between pieces: a new bank stops it.
 export function peaks(index, columns) {
+  const current = jobs.generation;
   return exclusive(async () => {
-    const result = await call("decrunch_peaks", index, columns);
-    if (result < 0) throw new ReadFailed(sampleMessage(ExtractStatus.readFailed, index));
-    if (result > 0) return null;
+    if (current !== jobs.generation) throw new Stopped();
+    if ((await call("decrunch_peaks_begin", index, columns)) !== 0) return null;
+    for (;;) {
+      const step = await call("decrunch_peaks_step");
+      if (step < 0) throw new ReadFailed(sampleMessage(ExtractStatus.readFailed, index));
+      if (step === 0) break;
+      await pause();
+      if (current !== jobs.generation) throw new Stopped();
+    }
     const at = core._decrunch_peak_values();
     return new Float32Array(core.HEAPU8.buffer, at, 2 * columns).slice();
   });

@@ -4,14 +4,31 @@
 export class Stopped extends Error {}
 
 export const jobs = { generation: 0, cancelled: false };
-let queue = Promise.resolve(); // the read-outs, one at a time
 
-// Runs `job` once every read-out before it has ended: a read-out holds the
-// core's one sample being read out.
-export function exclusive(job) {
-  const run = queue.then(job);
-  queue = run.catch(() => {});
-  return run;
+// The jobs waiting for the core, which runs one at a time: a job holds the
+// one sample being read out or decoded. A sound about to be played goes
+// before the waveforms and saves that wait, so that arrowing down a list
+// is never held up by drawing it.
+const waiting = { urgent: [], later: [] };
+let running = false;
+
+export function exclusive(job, urgent = false) {
+  return new Promise((resolve, reject) => {
+    (urgent ? waiting.urgent : waiting.later).push({ job, resolve, reject });
+    if (!running) runNext();
+  });
+}
+
+async function runNext() {
+  const next = waiting.urgent.shift() ?? waiting.later.shift();
+  running = Boolean(next);
+  if (!next) return;
+  try {
+    next.resolve(await next.job());
+  } catch (error) {
+    next.reject(error);
+  }
+  runNext();
 }
 
 export function stopIfAsked(current) {

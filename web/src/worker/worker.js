@@ -33,9 +33,11 @@ onmessage = async ({ data }) => {
       break;
     case "decode":
       try {
+        const start = performance.now();
         const frames = await decode(data.index);
+        const took = performance.now() - start;
         postMessage(
-          { type: "decode", request: data.request, ...frames },
+          { type: "decode", request: data.request, ...frames, took, memory: memory() },
           frames.channels.map((c) => c.buffer),
         );
       } catch (error) {

@@ -1,17 +1,22 @@
 // The page's benchmark, in headless Chromium against the tool on the same
 // machine in the same run: the time to list 20,000 samples, the time to
 // zip them against the tool unpacking the same bank, and the module's
-// memory on a 2 GiB bank. Writes its section of bench/results.md.
+// memory on a 2 GiB bank; auditioning, waveforms and decoding against
+// ffmpeg; and in WebKit, where a page from disk reads through the page,
+// listing and key to sound. Writes its section of bench/results.md.
 import { execFileSync, execSync } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { makeZip } from "client-zip";
 import { clickByName, downloads, env, fixture, launch, openBank, openPage } from "../browser.mjs";
+import { launchWebKit } from "../webkit.mjs";
+import { ffmpegCpu, keyToSound, pageDecode, soundBank, waveformsAtTheEnd } from "./audition.mjs";
 
 const PAIRS = Number(process.env.PAIRS ?? 7);
 const results = new URL("../../../bench/results.md", import.meta.url);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const percentile95 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.95)];
 const seconds = (ms) => (ms / 1000).toFixed(3);
 
 // The tool unpacking the bank into a fresh folder: wall time in ms.
@@ -88,12 +93,47 @@ for (let i = 0; i < PAIRS; i++) {
 await openBank(page, fixture("large.sbk"));
 await zipTime(page);
 const memory = Number(await page.evaluate(() => document.body.dataset.memory));
+
+// Auditioning and drawing.
+const tenSeconds = soundBank("ten-seconds", 40, 10, "pcm_s16le");
+const minute16 = soundBank("minute-pcm", 1, 60, "pcm_s16le");
+const minuteAdpcm = soundBank("minute-adpcm", 1, 60, "adpcm_ms");
+const tenMinutes = soundBank("ten-minutes", 1, 600, "pcm_s16le");
+const keysTiny = await keyToSound(page, many, 40);
+const keysLong = await keyToSound(page, tenSeconds.bank, 30);
+const drawings = [];
+for (let i = 0; i < PAIRS; i++) drawings.push(await waveformsAtTheEnd(page, many));
+const decode16 = (await pageDecode(page, minute16.bank, 0)) / ffmpegCpu(minute16.wav);
+const decodeAdpcm = (await pageDecode(page, minuteAdpcm.bank, 0)) / ffmpegCpu(minuteAdpcm.wav);
+await pageDecode(page, tenMinutes.bank, 0);
+const playedMemory = Number(await page.evaluate(() => document.body.dataset.memory));
 const version = await browser.version();
 await browser.close();
 
+// WebKit reads a bank from disk through the page, a message per slice.
+const webkit = await launchWebKit();
+const { page: webkitPage } = await openPage(webkit);
+const webkitLists = [];
+for (let i = 0; i < 3; i++) webkitLists.push(await listTime(webkitPage, many));
+const webkitKeys = await keyToSound(webkitPage, many, 20);
+await webkit.close();
+
 const list = median(lists);
 const ratio = median(ratios);
-const met = list <= 1000 && ratio <= 3 && memory <= 64 << 20;
+const ms = (x) => `${x.toFixed(0)} ms`;
+const keyRow = (what, xs, where = "Chromium") =>
+  `| key to sound, ${what}, ${where} | none: from the key's event to the source's start | wall | ${ms(median(xs))} median, ${ms(percentile95(xs))} at the 95th percentile | ${ms(Math.min(...xs))} to ${ms(Math.max(...xs))} | at most 30 ms and 60 ms |`;
+const keysMet = [keysTiny, keysLong].every((xs) => median(xs) <= 30 && percentile95(xs) <= 60);
+const drawing = median(drawings);
+const met =
+  list <= 1000 &&
+  ratio <= 3 &&
+  memory <= 64 << 20 &&
+  keysMet &&
+  drawing <= 100 &&
+  decode16 <= 2 &&
+  decodeAdpcm <= 2 &&
+  playedMemory <= 64 << 20;
 const commit = execSync("git rev-parse --short HEAD", { encoding: "utf8" }).trim();
 const section = `## The page in a browser
 
@@ -105,6 +145,14 @@ Benchmark of ${new Date().toISOString().slice(0, 16).replace("T", " ")} UTC, com
 | zip the 20,000 samples, from the click to the download | the tool unpacking the bank (median ${seconds(median(tools))} s) | wall | ${ratio.toFixed(2)}× | ${Math.min(...ratios).toFixed(2)} to ${Math.max(...ratios).toFixed(2)}× | at most 3× |
 | the zip library alone, in Node, on the same files in memory: the floor | the tool unpacking the bank | wall | ${median(floors.map((f, i) => f / tools[i])).toFixed(2)}× | ${seconds(median(floors))} s | none |
 | the module's memory after opening and zipping a 2 GiB bank | none | WebAssembly memory | ${(memory / 2 ** 20).toFixed(0)} MiB | | at most 64 MiB |
+${keyRow("arrowing down the 20,000 tiny samples", keysTiny)}
+${keyRow("arrowing down 10-second stereo samples", keysLong)}
+| waveforms of the rows in view after End on the 20,000 samples | none: from the key to the last drawn | wall | ${ms(drawing)} | ${ms(Math.min(...drawings))} to ${ms(Math.max(...drawings))} | at most 100 ms |
+| decode a 60-second stereo 16-bit sample for playing | \`ffmpeg -f f32le\` on the same file, CPU | worker's time over ffmpeg's CPU | ${decode16.toFixed(2)}× | | at most 2× |
+| decode a 60-second stereo MS ADPCM sample for playing | \`ffmpeg -f f32le\` on the same file, CPU | worker's time over ffmpeg's CPU | ${decodeAdpcm.toFixed(2)}× | | at most 2× |
+| the module's memory after a 10-minute stereo sample was decoded and played | none | WebAssembly memory | ${(playedMemory / 2 ** 20).toFixed(0)} MiB | | at most 64 MiB |
+| list 20,000 samples in WebKit from disk, every slice read by the page | the same in Chromium, read in the worker | wall | ${seconds(median(webkitLists))} s, ${(median(webkitLists) / list).toFixed(2)}× | ${seconds(Math.min(...webkitLists))} to ${seconds(Math.max(...webkitLists))} s | none: the cost of the page's reads |
+${keyRow("arrowing down the 20,000 tiny samples", webkitKeys, "WebKit from disk")}
 `;
 const text = readFileSync(results, "utf8");
 const start = text.indexOf("## The page in a browser");
