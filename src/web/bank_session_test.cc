@@ -149,7 +149,8 @@ TEST(BankSession, DecodesPieceByPieceWhatTheDecoderMakesOfTheWholeData) {
     DecodeStatus status;
     uint64_t frames;
   } cases[] = {
-      {"MS ADPCM", DecodeStatus::ok, (adpcm.size() / 512) * 500 + 2 + (188 - 14)},
+      {"MS ADPCM", DecodeStatus::ok,
+       (adpcm.size() / 512) * 500 + 2 + (188 - 14)},
       {"16-bit PCM", DecodeStatus::ok, pcm.size() / 2},
       {"an unknown tag", DecodeStatus::no_decoder, 0},
       {"a block alignment that does not fit", DecodeStatus::bad_block_align, 0},
