@@ -80,8 +80,9 @@ TEST(DecodePlan, EachFormatItsEncodingAndFramesOrItsReason) {
               c.status)
         << c.what;
     EXPECT_EQ(plan.encoding, c.encoding) << c.what;
-    if (c.status == DecodeStatus::ok)
+    if (c.status == DecodeStatus::ok) {
       EXPECT_EQ(plan.frames, c.frames) << c.what;
+    }
     EXPECT_EQ(plan.inferred, c.format.tag == 0xFFFE) << c.what;
   }
 }

@@ -221,4 +221,20 @@ describe(`every format in ${env.browser}`, () => {
     assert.equal(shown.small, 0, "a control is smaller than 24 by 24 px");
     await page.setViewport({ width: 1280, height: 900 });
   });
+
+  it("remembers Auto-play and Volume between visits", async () => {
+    await clickByName(page, "Auto-play");
+    await page.evaluate(() => {
+      const volume = document.getElementById("volume");
+      volume.value = "0.3";
+      volume.dispatchEvent(new Event("input"));
+    });
+    await page.goto(await page.evaluate(() => location.href));
+    const kept = await page.evaluate(() => [
+      document.getElementById("auto-play").checked,
+      document.getElementById("volume").value,
+    ]);
+    assert.deepEqual(kept, [true, "0.3"]);
+    await clickByName(page, "Auto-play");
+  });
 });
