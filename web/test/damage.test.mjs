@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync, truncateSync } from "node:fs";
 import path from "node:path";
+import { unzipSync } from "fflate";
 import { after, before, describe, it } from "node:test";
 import {
   clickByName,
@@ -49,6 +50,17 @@ describe(`damaged banks in ${env.browser}`, () => {
         assert.equal(opened.state, "damaged");
         const mark = await page.$eval("#damage", (m) => m.textContent);
         assert.equal(mark, `Stopped here: ${tool.message}.`);
+        // Its zip holds exactly the files the tool writes before it stops.
+        await clickByName(page, "Save all as zip");
+        const [zip] = await downloads(page, 1);
+        const saved = unzipSync(zip.bytes);
+        const stem = path.basename(name, ".sbk");
+        assert.deepEqual(
+          Object.keys(saved).sort(),
+          [...tool.files.keys()].map((file) => `data_${stem}/${file}`),
+        );
+        for (const [file, bytes] of tool.files)
+          assert.ok(Buffer.from(saved[`data_${stem}/${file}`]).equals(bytes), file);
       } else {
         assert.equal(opened.state, "failed");
       }

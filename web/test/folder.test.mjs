@@ -106,6 +106,14 @@ describe(`save all to folder in ${env.browser}`, () => {
       assert.ok(files.get(name).equals(tool.files.get(name)), name);
   });
 
+  it("saves exactly the files the tool writes from a damaged bank", async (t) => {
+    if (missing) return t.skip(missing);
+    const tool = toolOutput(fixture("data_past_end.sbk"));
+    assert.equal((await openBank(page, fixture("data_past_end.sbk"))).state, "damaged");
+    await page.evaluate(saveInto, {});
+    assert.deepEqual(await saved(page, "data_data_past_end"), tool.files);
+  });
+
   it("leaves only whole files when cancelled halfway", async (t) => {
     if (missing) return t.skip(missing);
     const tool = toolOutput(fixture("many.sbk"));
