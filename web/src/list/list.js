@@ -144,7 +144,8 @@ function buildRow(i) {
   const shown = describe(i);
   row.setAttribute("aria-label", shown.join(", "));
   const classes = ["name", "size", "format", "channels", "rate", "bits", "duration"];
-  shown.forEach((text, column) => cell(row, text, classes[column]));
+  // A cell too narrow for its text still shows it whole on hover.
+  shown.forEach((text, column) => (cell(row, text, classes[column]).title = text));
   const canvas = document.createElement("canvas");
   canvas.width = COLUMNS;
   canvas.height = 32;
