@@ -2,7 +2,7 @@
 // their own rate, one array per channel, or its waveform's peaks.
 import { ExtractStatus } from "../status.js";
 import { call, core } from "./core.js";
-import { Stopped, exclusive, jobs, pause } from "./jobs.js";
+import { Stopped, exclusive, jobs, pause, urgentWaiting } from "./jobs.js";
 import { ReadFailed, sampleMessage } from "./read-out.js";
 
 const MOST_CHANNELS = 32; // what an AudioBuffer may hold
@@ -47,20 +47,32 @@ export function decode(index) {
 // The lowest and highest value in each of `columns` stretches of sample
 // `index`, from its frames at their full rate; null where it does not
 // decode. A long sample is decoded a piece at a time, with a look at the
-// message queue between pieces: a new bank stops it.
-export function peaks(index, columns) {
+// message queue between pieces: a new bank stops it, and a sound to play
+// goes first, the waveform beginning again after it.
+export async function peaks(index, columns) {
   const current = jobs.generation;
-  return exclusive(async () => {
-    if (current !== jobs.generation) throw new Stopped();
-    if ((await call("decrunch_peaks_begin", index, columns)) !== 0) return null;
-    for (;;) {
-      const step = await call("decrunch_peaks_step");
-      if (step < 0) throw new ReadFailed(sampleMessage(ExtractStatus.readFailed, index));
-      if (step === 0) break;
-      await pause();
-      if (current !== jobs.generation) throw new Stopped();
+  for (;;) {
+    try {
+      return await exclusive(() => peaksNow(index, columns, current));
+    } catch (error) {
+      if (!(error instanceof GaveWay)) throw error;
     }
-    const at = core._decrunch_peak_values();
-    return new Float32Array(core.HEAPU8.buffer, at, 2 * columns).slice();
-  });
+  }
+}
+
+class GaveWay extends Error {}
+
+async function peaksNow(index, columns, current) {
+  if (current !== jobs.generation) throw new Stopped();
+  if ((await call("decrunch_peaks_begin", index, columns)) !== 0) return null;
+  for (;;) {
+    const step = await call("decrunch_peaks_step");
+    if (step < 0) throw new ReadFailed(sampleMessage(ExtractStatus.readFailed, index));
+    if (step === 0) break;
+    await pause();
+    if (current !== jobs.generation) throw new Stopped();
+    if (urgentWaiting()) throw new GaveWay();
+  }
+  const at = core._decrunch_peak_values();
+  return new Float32Array(core.HEAPU8.buffer, at, 2 * columns).slice();
 }

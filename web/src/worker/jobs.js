@@ -19,6 +19,9 @@ export function exclusive(job, urgent = false) {
   });
 }
 
+// Whether a sound waits to be played: a long waveform gives way to it.
+export const urgentWaiting = () => waiting.urgent.length > 0;
+
 async function runNext() {
   const next = waiting.urgent.shift() ?? waiting.later.shift();
   running = Boolean(next);
