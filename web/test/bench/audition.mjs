@@ -78,7 +78,7 @@ export async function pageDecode(page, bank, index) {
   return Math.min(...times);
 }
 
-// Presses ArrowDown `presses` times with Auto-play on, waiting for each
+// Presses ArrowDown `presses` times, after a first, with Auto-play on, waiting for each
 // row's sound to start: the times from each key's event to its source's
 // start, in ms.
 export async function keyToSound(page, bank, presses) {
@@ -87,7 +87,8 @@ export async function keyToSound(page, bank, presses) {
   await page.focus("#list");
   await page.keyboard.press("Home");
   const latencies = [];
-  for (let i = 1; i <= presses; i++) {
+  // The first sound makes the AudioContext: a warm-up, not counted.
+  for (let i = 1; i <= presses + 1; i++) {
     await page.keyboard.press("ArrowDown");
     const name = `sample${String(i).padStart(4, "0")}.wav`;
     await page.waitForFunction(
@@ -95,6 +96,7 @@ export async function keyToSound(page, bank, presses) {
       { timeout: 30_000 },
       name,
     );
+    if (i === 1) continue;
     latencies.push(
       await page.evaluate(
         () => Number(document.body.dataset.started) - Number(document.body.dataset.keyAt),
