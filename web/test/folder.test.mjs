@@ -44,8 +44,9 @@ async function saved(page, name) {
 }
 
 // Runs in the page: empties the private file system, lays out `files`
-// (name -> byte count, or -1 for a folder), and saves the open bank into it.
-async function saveInto(files) {
+// (name -> byte count, or -1 for a folder), and saves the open bank into
+// it, the writing of `failing` failing after its first piece.
+async function saveInto(files, failing = "") {
   const root = await navigator.storage.getDirectory();
   for await (const name of root.keys()) await root.removeEntry(name, { recursive: true });
   for (const [name, size] of Object.entries(files)) {
@@ -59,7 +60,7 @@ async function saveInto(files) {
     await writable.write(new Uint8Array(size).fill(0x55));
     await writable.close();
   }
-  const answer = await window.vontrale.saveToFolder(root);
+  const answer = await window.vontrale.saveToFolder(root, failing);
   return { ...answer, status: document.getElementById("status").textContent };
 }
 
@@ -112,6 +113,27 @@ describe(`save all to folder in ${env.browser}`, () => {
     assert.equal((await openBank(page, fixture("data_past_end.sbk"))).state, "damaged");
     await page.evaluate(saveInto, {});
     assert.deepEqual(await saved(page, "data_data_past_end"), tool.files);
+  });
+
+  it("leaves no entry of a new file whose writing failed, and keeps an old one", async (t) => {
+    if (missing) return t.skip(missing);
+    const tool = toolOutput(fixture("mixed.sbk"));
+    assert.equal((await openBank(page, fixture("mixed.sbk"))).state, "listed");
+    const fresh = await page.evaluate(saveInto, {}, "sample0002.wav");
+    assert.equal(fresh.status, `Error - can't write output file "sample0002.wav"!`);
+    const files = await saved(page, "data_mixed");
+    assert.deepEqual([...files.keys()].sort(), ["sample0000.wav", "sample0001.wav"]);
+    for (const [name, bytes] of files) assert.ok(bytes.equals(tool.files.get(name)), name);
+    // Over an old file of that name, the old one stays as it was.
+    const over = await page.evaluate(
+      saveInto,
+      { "data_mixed/sample0002.wav": 10 },
+      "sample0002.wav",
+    );
+    assert.equal(over.status, fresh.status);
+    assert.ok(
+      (await saved(page, "data_mixed")).get("sample0002.wav").equals(Buffer.alloc(10, 0x55)),
+    );
   });
 
   it("leaves only whole files when cancelled halfway", async (t) => {

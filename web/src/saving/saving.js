@@ -54,10 +54,11 @@ function saveZip() {
 }
 
 // The folder the user picked, or any directory handle: `data_<stem>/` is
-// made inside it.
-export function saveToFolder(handle) {
+// made inside it. A test may name a file whose writing is to fail, as a
+// full disk would fail it.
+export function saveToFolder(handle, failWriting = "") {
   return saveAll(
-    { type: "folder", handle },
+    { type: "folder", handle, failWriting },
     () => `Saved ${page.bank.listed} files into ${page.bank.directory}.`,
   );
 }

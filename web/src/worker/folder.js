@@ -17,7 +17,7 @@ async function exists(folder, name) {
 // Each file whole before the next is begun. A file is written to the side
 // and takes its name when it is closed, so a cancel or a failure leaves no
 // half-written file.
-export async function saveToFolder(current, handle) {
+export async function saveToFolder(current, handle, failWriting = "") {
   const folder = await handle.getDirectoryHandle(bank.directory, { create: true });
   for (let i = 0; i < bank.listed; i++) {
     progress(current, i);
@@ -36,6 +36,7 @@ export async function saveToFolder(current, handle) {
       for (let piece; (piece = await nextPiece(i));) {
         stopIfAsked(current);
         await writable.write(piece);
+        if (name === failWriting) throw new Error("the test's failed write");
       }
       await writable.close();
     } catch (error) {

@@ -67,7 +67,9 @@ onmessage = async ({ data }) => {
       }));
       break;
     case "folder":
-      await saveAll(data.request, (current) => saveToFolder(current, data.handle));
+      await saveAll(data.request, (current) =>
+        saveToFolder(current, data.handle, data.failWriting),
+      );
       break;
     case "cancel":
       jobs.cancelled = true;
