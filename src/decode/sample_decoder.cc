@@ -56,15 +56,6 @@ float load_f64(const unsigned char* bytes) {
   return static_cast<float>(value);
 }
 
-// Every sample of `count`, each `width` bytes apart, read by `read`: one
-// loop for each format, with no choice made per sample.
-template <typename Read>
-void each_sample(const unsigned char* data, size_t count, size_t width,
-                 float* out, Read read) {
-  for (size_t i = 0; i < count; i++)
-    out[i] = read(data + i * width);
-}
-
 // One sample of a format without blocks.
 float plain_sample(Encoding encoding, const unsigned char* at) {
   switch (encoding) {

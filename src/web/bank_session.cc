@@ -61,20 +61,19 @@ long BankSession::next_piece(const unsigned char** bytes) {
 
 DecodeStatus BankSession::plan(const SampleRecord& record,
                                const WavFormat& format, DecodePlan* plan) {
-  const unsigned char* head = nullptr;
+  unsigned char head[kFloatSniffBytes];
   size_t head_length = 0;
   // Only a 32-bit extensible block needs its data looked at.
   if (format.tag == kWavFormatExtensible && format.bits_per_sample == 32 &&
       record.data_length > 0) {
-    head_length = std::min<size_t>(kFloatSniffBytes, record.data_length);
-    unsigned char buffer[kFloatSniffBytes];
-    if (reader_.view_data(record, 0, head_length, buffer, &head) !=
-        BankStatus::ok) {
-      head_length = 0;
-    } else if (head != buffer) {
-      std::copy(head, head + head_length, buffer);
+    const size_t wanted =
+        std::min<size_t>(kFloatSniffBytes, record.data_length);
+    const unsigned char* bytes = nullptr;
+    if (reader_.view_data(record, 0, wanted, head, &bytes) == BankStatus::ok) {
+      if (bytes != head)  // in the reader's window
+        std::copy(bytes, bytes + wanted, head);
+      head_length = wanted;
     }
-    return plan_decoding(format, record.data_length, buffer, head_length, plan);
   }
   return plan_decoding(format, record.data_length, head, head_length, plan);
 }

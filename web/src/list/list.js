@@ -65,14 +65,6 @@ export function layOut() {
 export function render() {
   const bank = page.bank;
   if (!bank) return;
-  const row = parseFloat(getComputedStyle(list).getPropertyValue("--row"));
-  if (row > 0 && row !== ROW) {
-    ROW = row;
-    for (const [, built] of rows) built.remove();
-    rows.clear();
-    $("damage")?.remove();
-    spacer.style.height = `${(bank.listed + (bank.damage ? 1 : 0)) * ROW}px`;
-  }
   const first = Math.max(0, Math.floor(list.scrollTop / ROW) - OVERSCAN);
   const last = Math.min(
     bank.listed,
@@ -207,5 +199,20 @@ export function rowsPerView() {
   return Math.max(1, Math.floor(list.clientHeight / ROW) - 1);
 }
 
+// A narrow screen gives rows another height (--row): measured when the
+// window's size changes, not on every scroll.
+function measureRows() {
+  const row = parseFloat(getComputedStyle(list).getPropertyValue("--row"));
+  if (!(row > 0) || row === ROW) return;
+  ROW = row;
+  for (const [, built] of rows) built.remove();
+  rows.clear();
+  $("damage")?.remove();
+}
+
+measureRows();
 list.addEventListener("scroll", render, { passive: true });
-window.addEventListener("resize", render);
+window.addEventListener("resize", () => {
+  measureRows();
+  layOut();
+});

@@ -46,7 +46,6 @@ function draw(canvas, peaks, playhead = null) {
 export function drawPlayhead(i, fraction) {
   const canvas = rowPart(i, "canvas");
   if (canvas && waveforms.get(i)) draw(canvas, waveforms.get(i), fraction);
-  if (canvas) canvas.dataset.playhead = fraction === null ? "" : fraction.toFixed(4);
 }
 
 // Draws row `i`'s waveform now if it is known, else once the core has
