@@ -1,7 +1,8 @@
-// The functions the page's worker calls, over one bank at a time. Numbers
-// go back as the core's own status values, and their words come from the
-// tool's own messages.
+// The functions the page's worker calls, over any number of open banks, each
+// known by the number the worker gave it. Numbers go back as the core's own
+// status values, and their words come from the tool's own messages.
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,11 @@
 
 namespace {
 
-std::unique_ptr<BankSession> session;
+// The worker runs one job at a time, so one of each below serves every
+// bank: a sample's details, the file being read out, the frames being
+// decoded.
+std::map<unsigned, std::unique_ptr<BankSession>> sessions;
+BankSession* session = nullptr;  // the bank of the job under way
 SampleDetails details;
 uint64_t wav_size = 0;
 const unsigned char* piece = nullptr;
@@ -26,23 +31,40 @@ std::vector<float> peaks;
 std::unique_ptr<Peaks> reducer;
 std::vector<float> planar;
 
+// Makes `bank` the one the next calls are about; false when it is not open.
+bool select(unsigned bank) {
+  const auto found = sessions.find(bank);
+  session = found == sessions.end() ? nullptr : found->second.get();
+  return session != nullptr;
+}
+
 }  // namespace
 
 extern "C" {
 
-// Opens the worker's chosen file, of `size` bytes, as a bank: a BankStatus.
-int decrunch_open(double size) {
-  session = std::make_unique<BankSession>(
-      std::make_unique<SliceFile>(static_cast<uint64_t>(size)));
-  return static_cast<int>(session->open());
+// Opens the worker's file `bank`, of `size` bytes, as a bank: a BankStatus.
+// A bank that does not open is not kept.
+int decrunch_open(unsigned bank, double size) {
+  auto opened = std::make_unique<BankSession>(
+      std::make_unique<SliceFile>(bank, static_cast<uint64_t>(size)));
+  session = opened.get();
+  sessions[bank] = std::move(opened);
+  const BankStatus status = session->open();
+  if (status != BankStatus::ok) {
+    sessions.erase(bank);
+    session = nullptr;
+  }
+  return static_cast<int>(status);
 }
 
-unsigned decrunch_sample_count() {
-  return session->sample_count();
+unsigned decrunch_sample_count(unsigned bank) {
+  return select(bank) ? session->sample_count() : 0;
 }
 
 // An ExtractStatus; when `done`, decrunch_details() describes the sample.
-int decrunch_check(unsigned index) {
+int decrunch_check(unsigned bank, unsigned index) {
+  if (!select(bank))
+    return static_cast<int>(ExtractStatus::read_failed);
   return static_cast<int>(session->check(index, &details));
 }
 
@@ -70,7 +92,9 @@ const void* decrunch_details() {
 
 // An ExtractStatus; when `done`, the WAV file's size follows from
 // decrunch_wav_size() and its bytes from decrunch_next_piece().
-int decrunch_begin_wav(unsigned index) {
+int decrunch_begin_wav(unsigned bank, unsigned index) {
+  if (!select(bank))
+    return static_cast<int>(ExtractStatus::read_failed);
   return static_cast<int>(session->begin_wav(index, &wav_size));
 }
 
@@ -81,7 +105,7 @@ double decrunch_wav_size() {
 // The next piece's length (0 at the end, -1 for a failed read); its bytes
 // are at decrunch_piece().
 long decrunch_next_piece() {
-  return session->next_piece(&piece);
+  return session ? session->next_piece(&piece) : -1;
 }
 
 const unsigned char* decrunch_piece() {
@@ -97,7 +121,9 @@ const char* decrunch_details_failure() {
 // An ExtractStatus; when `done`, decrunch_decode_status() tells whether
 // the sample decodes, decrunch_plan() how, and decrunch_next_frames() gives
 // its frames.
-int decrunch_begin_decode(unsigned index) {
+int decrunch_begin_decode(unsigned bank, unsigned index) {
+  if (!select(bank))
+    return static_cast<int>(ExtractStatus::read_failed);
   return static_cast<int>(session->begin_decode(index, &decode_status, &plan));
 }
 
@@ -122,7 +148,7 @@ const void* decrunch_plan() {
 // floats are at decrunch_frames(), channel after channel, as an
 // AudioBuffer holds them: each channel's go over in one copy.
 long decrunch_next_frames() {
-  const long count = session->next_frames(&frames);
+  const long count = session ? session->next_frames(&frames) : -1;
   if (count <= 0 || plan.channels == 1)
     return count;
   const size_t n = static_cast<size_t>(count);
@@ -142,9 +168,10 @@ const float* decrunch_frames() {
 
 // Begins finding the lowest and highest value of each of `columns`
 // stretches of sample `index`: 0 when begun, 1 where it does not decode.
-int decrunch_peaks_begin(unsigned index, unsigned columns) {
+int decrunch_peaks_begin(unsigned bank, unsigned index, unsigned columns) {
   reducer.reset();
-  if (session->begin_decode(index, &decode_status, &plan) !=
+  if (!select(bank) ||
+      session->begin_decode(index, &decode_status, &plan) !=
           ExtractStatus::done ||
       decode_status != DecodeStatus::ok)
     return 1;
@@ -156,7 +183,7 @@ int decrunch_peaks_begin(unsigned index, unsigned columns) {
 // they are at decrunch_peak_values(), -1 for a failed read. A piece at a
 // time, so that the worker can stop between two when the bank changes.
 int decrunch_peaks_step() {
-  const long count = session->next_frames(&frames);
+  const long count = session ? session->next_frames(&frames) : -1;
   if (count < 0)
     return -1;
   if (count > 0) {
@@ -204,8 +231,13 @@ const char* decrunch_bad_extension() {
   return kBadExtension;
 }
 
-void decrunch_close() {
-  session.reset();
+void decrunch_close(unsigned bank) {
+  const auto found = sessions.find(bank);
+  if (found == sessions.end())
+    return;
+  if (session == found->second.get())
+    session = nullptr;
+  sessions.erase(found);
 }
 
 }  // extern "C"

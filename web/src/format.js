@@ -41,3 +41,23 @@ export function duration(seconds) {
   const minutes = Math.floor(seconds / 60);
   return `${minutes}:${(seconds - minutes * 60).toFixed(3).padStart(6, "0")}`;
 }
+
+// A total's size, to three figures: "12.3 MB".
+export function size(n) {
+  const units = ["B", "kB", "MB", "GB", "TB"];
+  let unit = 0;
+  while (n >= 1000 && unit < units.length - 1) {
+    n /= 1000;
+    unit++;
+  }
+  return unit === 0 ? `${n} B` : `${n.toPrecision(3)} ${units[unit]}`;
+}
+
+// A total's duration: hours where it runs that long.
+export function totalDuration(seconds) {
+  if (!(seconds >= 3600)) return duration(seconds);
+  const hours = Math.floor(seconds / 3600);
+  const minutes = Math.floor((seconds % 3600) / 60);
+  const rest = (seconds - hours * 3600 - minutes * 60).toFixed(3).padStart(6, "0");
+  return `${hours}:${String(minutes).padStart(2, "0")}:${rest}`;
+}

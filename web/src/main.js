@@ -1,70 +1,78 @@
-// The page: it shows the bank the worker reads, and hands the user what
+// The page: it shows the banks the worker reads, and hands the user what
 // the worker makes. It never touches a bank's bytes itself. Each piece
 // lives in a folder of its own; this file only tells them what the worker
 // says.
 import { onWorker } from "./worker-bridge.js";
 import { page, say, setState } from "./state.js";
-import { addRows, layOut, newBank } from "./list/list.js";
+import { addRows, bankOpened, library } from "./banks/banks.js";
+import { layOut, refreshHeaders } from "./list/list.js";
 import { lastBuffer, playing, position } from "./player/player.js";
-import { saveToFolder, showProgress, updateButtons } from "./saving/saving.js";
-import { open } from "./opening/opening.js";
+import { dragReady, saveToFolder, showProgress, updateButtons } from "./saving/saving.js";
+import { closeAll, open, openFiles, settled } from "./opening/opening.js";
+import { chooseAllShown } from "./choosing/choosing.js";
 import "./keyboard/keyboard.js";
+import "./search/search.js";
 
-// Whatever the worker said, the buttons follow.
-const after =
+// What the worker says of a bank still open; nothing of one closed since.
+const aboutBank =
   (handler) =>
-  (...args) => {
-    handler(...args);
+  (data) => {
+    const bank = library.byId.get(data.bank);
+    if (!bank) return;
+    handler(bank, data);
     updateButtons();
   };
 
-onWorker(
-  "stopped",
-  after((event) => {
-    setState("failed");
-    say(`Error - the page's worker stopped: ${event.message}`);
-  }),
-);
+onWorker("stopped", (event) => {
+  setState("failed");
+  say(`Error - the page's worker stopped: ${event.message}`);
+});
 onWorker(
   "failed",
-  after((data) => {
-    setState("failed");
-    say(`Error - ${data.message}! (${page.bank.pendingName})`);
+  aboutBank((bank, data) => {
+    bank.state = "failed";
+    bank.message = data.message;
+    say(`Error - ${data.message}! (${bank.name})`);
+    refreshHeaders();
+    settled(bank);
   }),
 );
 onWorker(
   "opened",
-  after((data) => {
-    newBank(data, page.bank?.pendingName);
-    setState("listing");
-    say(`${page.bank.name}: ${data.count} samples, listing …`);
-  }),
-);
-onWorker(
-  "rows",
-  after((data) => {
-    if (page.bank?.generation === data.generation) addRows(data.start, data.rows);
-  }),
-);
-onWorker(
-  "damaged",
-  after((data) => {
-    const bank = page.bank;
-    if (bank?.generation !== data.generation) return;
-    bank.damage = data.message;
-    setState("damaged");
-    say(`Error - ${data.message}! ${bank.name}: the ${bank.listed} samples before it are listed.`);
+  aboutBank((bank, data) => {
+    bankOpened(bank.id, data.count, data.directory);
+    say(`${bank.name}: ${data.count} samples, listing …`);
     layOut();
   }),
 );
 onWorker(
+  "rows",
+  aboutBank((bank, data) => {
+    addRows(bank.id, data.start, data.rows);
+    layOut();
+    refreshHeaders();
+  }),
+);
+onWorker(
+  "damaged",
+  aboutBank((bank, data) => {
+    bank.damage = data.message;
+    bank.state = "damaged";
+    document.body.dataset.memory = data.memory;
+    say(`Error - ${data.message}! ${bank.name}: the ${bank.listed} samples before it are listed.`);
+    layOut();
+    refreshHeaders();
+    settled(bank);
+  }),
+);
+onWorker(
   "listed",
-  after((data) => {
-    const bank = page.bank;
-    if (bank?.generation !== data.generation) return;
-    setState("listed");
+  aboutBank((bank, data) => {
+    bank.state = "listed";
     document.body.dataset.memory = data.memory;
     say(`${bank.name}: ${bank.count} samples, into ${bank.directory}.`);
+    refreshHeaders();
+    settled(bank);
   }),
 );
 onWorker("progress", (data) => showProgress(data.done, data.total));
@@ -72,8 +80,14 @@ onWorker("progress", (data) => showProgress(data.done, data.total));
 // What a test, or a page that embeds this one, may call.
 window.vontrale = {
   open,
+  openFiles,
+  closeAll,
+  chooseAllShown,
   saveToFolder,
+  dragReady,
   playing: () => (playing() ? { index: playing().index, position: position() } : null),
   lastBuffer,
+  page,
 };
 setState("empty");
+layOut();

@@ -1,10 +1,10 @@
-// What the page's pieces share: the open bank as the worker has told it,
-// and the status line.
+// What the page's pieces share: the row that has the keyboard, whether a
+// save is under way, and the status line. The banks themselves are in
+// banks/.
 
 export const $ = (id) => document.getElementById(id);
 
 export const page = {
-  bank: null, // what the worker has told of the open bank
   focused: 0, // the row that takes the keyboard
   saving: false,
 };

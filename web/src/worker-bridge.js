@@ -9,8 +9,7 @@ const worker = new Worker(
 const handlers = new Map();
 const pending = new Map();
 let nextRequest = 1;
-const files = new Map(); // token -> a File the worker may ask slices of
-let nextToken = 1;
+const files = new Map(); // bank -> its File, which the worker may ask slices of
 
 export function onWorker(type, handler) {
   handlers.set(type, handler);
@@ -20,13 +19,16 @@ export function tell(message) {
   worker.postMessage(message);
 }
 
-// Hands the worker a file to open. Where the worker may not read it itself
-// (WebKit, for a page opened from disk), it asks for slices, read here.
-export function openFile(file) {
-  const token = nextToken++;
-  files.clear();
-  files.set(token, file);
-  worker.postMessage({ type: "open", file, token });
+// Hands the worker a file to open as bank `bank`, at `path` in what was
+// opened. Where the worker may not read it itself (WebKit, for a page
+// opened from disk), it asks for slices, read here.
+export function openFile(file, bank, path) {
+  files.set(bank, file);
+  worker.postMessage({ type: "open", file, bank, path });
+}
+
+export function closeFile(bank) {
+  files.delete(bank);
 }
 
 async function readSlice({ slice, token, position, end }) {

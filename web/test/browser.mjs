@@ -81,7 +81,9 @@ export async function openPage(browser, address = pathToFileURL(env.page).href) 
   return { page, requests };
 }
 
+// Opens `file` alone: what was open before is closed first.
 export async function openBank(page, file) {
+  await page.evaluate(() => window.vontrale.closeAll());
   // The state of the bank open before must not be taken for this one's.
   await page.evaluate(() => (document.body.dataset.state = "choosing"));
   const input = await page.$("#file");
@@ -190,13 +192,16 @@ export async function clickAt(page, selector, fraction) {
   await page.mouse.click(box.x + fraction * box.width, box.y + box.height / 2);
 }
 
-// Rows as shown: the first seven cells of each built row, by index.
+// Rows as shown: name, size, format, channels, rate, bits and duration of
+// each built row, by index.
 export const rowsShown = (page) =>
   page.evaluate(() =>
     [...document.querySelectorAll(".row[data-index]")]
       .sort((a, b) => a.dataset.index - b.dataset.index)
       .map((row) =>
-        [...row.querySelectorAll(":scope > span")].slice(0, 7).map((s) => s.textContent),
+        ["name", "size", "format", "channels", "rate", "bits", "duration"].map(
+          (cell) => row.querySelector(`:scope > .${cell}`).textContent,
+        ),
       ),
   );
 

@@ -48,7 +48,7 @@ describe(`damaged banks in ${env.browser}`, () => {
       assert.deepEqual(names, [...tool.files.keys()]);
       if (tool.files.size > 0) {
         assert.equal(opened.state, "damaged");
-        const mark = await page.$eval("#damage", (m) => m.textContent);
+        const mark = await page.$eval(".row.damage", (m) => m.textContent);
         assert.equal(mark, `Stopped here: ${tool.message}.`);
         // Its zip holds exactly the files the tool writes before it stops.
         await clickByName(page, "Save all as zip");

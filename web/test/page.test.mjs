@@ -145,6 +145,11 @@ describe(`the page in ${env.browser}`, () => {
     assert.equal(await label(), "Play");
     // Tab leaves the row for its own controls, named for what they do.
     await page.keyboard.press("Tab");
+    assert.equal(
+      await page.evaluate(() => document.activeElement.getAttribute("aria-label")),
+      "Choose sample0003.wav",
+    );
+    await page.keyboard.press("Tab");
     assert.equal(await page.evaluate(() => document.activeElement.textContent), "Play");
     await page.keyboard.press("Tab");
     assert.equal(await page.evaluate(() => document.activeElement.textContent), "Save");
@@ -155,8 +160,18 @@ describe(`the page in ${env.browser}`, () => {
         .filter((b) => !b.hidden)
         .map((b) => b.textContent.trim()),
     );
-    const folder = isChromium ? ["Save all to folder"] : [];
-    assert.deepEqual(names, ["Open bank", ...folder, "Save all as zip", "Cancel"]);
+    const chosen = isChromium ? ["Save chosen to folder"] : [];
+    const all = isChromium ? ["Save all to folder"] : [];
+    assert.deepEqual(names, [
+      "Open banks",
+      "Open folder",
+      "Close all",
+      ...chosen,
+      "Save chosen as zip",
+      ...all,
+      "Save all as zip",
+      "Cancel",
+    ]);
   });
 
   it("made no request but for its own file, and can be shown", async () => {

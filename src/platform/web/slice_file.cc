@@ -7,14 +7,15 @@
 // worker of a page from disk, in WebKit, may read no Blob) the page reads
 // it, and the module sleeps until it comes: Asyncify unwinds the stack and
 // rewinds it when the worker calls `done`.
-EM_JS(double, read_slice, (double position, void* buffer, double length), {
-  return Asyncify.handleSleep(function(done) {
-    Module["readSlice"](position, buffer, length, done, Asyncify);
-  });
-});
+EM_JS(double, read_slice,
+      (unsigned bank, double position, void* buffer, double length), {
+        return Asyncify.handleSleep(function(done) {
+          Module["readSlice"](bank, position, buffer, length, done, Asyncify);
+        });
+      });
 
 ReadStatus SliceFile::read_at(uint64_t position, void* buffer, size_t length) {
-  double copied = read_slice(static_cast<double>(position), buffer,
+  double copied = read_slice(bank_, static_cast<double>(position), buffer,
                              static_cast<double>(length));
   if (copied < 0)
     return ReadStatus::failed;

@@ -5,20 +5,22 @@
 
 #include "platform/file_system.h"
 
-// The bank the user chose in the page, read a slice at a time by the
-// page's worker: the bank is never read whole, so a bank of gigabytes needs
-// no more memory than a small one. The worker gives the module
-// `readSlice(position, pointer, length, done, asyncify)`, which copies the
-// slice into the module's memory and calls `done` with how many bytes it
+// A bank the user chose in the page, read a slice at a time by the page's
+// worker: the bank is never read whole, so a bank of gigabytes needs no
+// more memory than a small one. Each open bank is known by the number the
+// worker gave its file. The worker gives the module
+// `readSlice(bank, position, pointer, length, done, asyncify)`, which copies
+// the slice into the module's memory and calls `done` with how many bytes it
 // copied, or -1 when the browser could not read the file: at once, or
 // later, once the page has read the slice for it.
 class SliceFile final : public InputFile {
  public:
-  explicit SliceFile(uint64_t size) : size_(size) {}
+  SliceFile(unsigned bank, uint64_t size) : bank_(bank), size_(size) {}
   uint64_t size() const override { return size_; }
   ReadStatus read_at(uint64_t position, void* buffer, size_t length) override;
 
  private:
+  unsigned bank_;
   uint64_t size_;
 };
 

@@ -1,34 +1,48 @@
 // The list by keyboard alone: arrows, Home, End and the page keys move
-// between rows, and with Auto-play on, the row reached plays at once, so
-// that arrowing down a list auditions it. Space plays or stops, Escape
-// stops, Enter saves the row's file; Tab reaches a row's own controls.
+// between rows (a bank's header is passed over), and with Auto-play on,
+// the row reached plays at once, so that arrowing down a list auditions
+// it. Space plays or stops, Escape stops, Enter saves the row's file; Tab
+// reaches a row's own controls.
 import { $, page } from "../state.js";
-import { focusRow, rows, rowsPerView } from "../list/list.js";
+import { view } from "../banks/view.js";
+import { focusRow, positionOf, rowFrom, rows, rowsPerView } from "../list/list.js";
 import { autoPlaying, play, stop, togglePlay } from "../player/player.js";
 import { saveOne } from "../saving/saving.js";
 
 const list = $("list");
 
+// Where a key takes the keyboard: a row, or -1.
+function target(key) {
+  const at = positionOf(page.focused);
+  const inView = rowsPerView();
+  switch (key) {
+    case "ArrowDown":
+      return rowFrom(at, 1);
+    case "ArrowUp":
+      return rowFrom(at, -1);
+    case "PageDown":
+      return rowFrom(at, inView);
+    case "PageUp":
+      return rowFrom(at, -inView);
+    case "Home":
+      return rowFrom(-1, 1);
+    case "End":
+      return rowFrom(view.length, -1);
+    default:
+      return null;
+  }
+}
+
 list.addEventListener("keydown", (event) => {
-  const bank = page.bank;
-  if (!bank?.listed) return;
-  const view = rowsPerView();
-  const moves = {
-    ArrowDown: page.focused + 1,
-    ArrowUp: page.focused - 1,
-    PageDown: page.focused + view,
-    PageUp: page.focused - view,
-    Home: 0,
-    End: bank.listed - 1,
-  };
-  const onRow = event.target.classList.contains("row");
-  if (event.key in moves) {
+  const onRow = event.target.classList.contains("sample");
+  const to = target(event.key);
+  if (to !== null) {
     event.preventDefault();
-    const from = page.focused;
-    focusRow(moves[event.key]);
-    if (autoPlaying() && page.focused !== from) {
+    if (to < 0 || to === page.focused) return;
+    focusRow(to);
+    if (autoPlaying()) {
       document.body.dataset.keyAt = String(event.timeStamp);
-      play(page.focused);
+      play(to);
     }
   } else if (event.key === " " && onRow) {
     event.preventDefault();
@@ -40,13 +54,16 @@ list.addEventListener("keydown", (event) => {
     saveOne(page.focused);
   }
 });
-list.addEventListener("focus", () => focusRow(page.focused));
-// A row's buttons are reached by Tab from the row that has the keyboard.
+// The list itself takes the keyboard to the row that had it, or the first.
+list.addEventListener("focus", () => {
+  focusRow(positionOf(page.focused) >= 0 ? page.focused : rowFrom(-1, 1));
+});
+// A row's controls are reached by Tab from the row that has the keyboard.
 list.addEventListener("focusin", (event) => {
-  const row = event.target.closest(".row");
+  const row = event.target.closest(".sample");
   if (!row) return;
   page.focused = Number(row.dataset.index);
   for (const [, other] of rows)
-    for (const control of other.querySelectorAll("button"))
+    for (const control of other.querySelectorAll("button, input"))
       control.tabIndex = other === row ? 0 : -1;
 });

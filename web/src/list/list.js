@@ -1,197 +1,124 @@
-// The list of samples: only the rows in view are built, so a bank of any
-// size lists at once, and a row is built again as it comes back into view.
-import { bytes, duration, formatName, hertz } from "../format.js";
+// The list of every open bank's samples: only the lines in view are built,
+// so banks of any size list at once, and a line is built again as it comes
+// back into view.
 import { $, page } from "../state.js";
-import { autoPlaying, play, playing, seek, togglePlay } from "../player/player.js";
-import { saveOne } from "../saving/saving.js";
-import { COLUMNS, showWaveform } from "../waveform/waveform.js";
+import { library } from "../banks/banks.js";
+import { entryBank, isHeader, rebuild, view } from "../banks/view.js";
+import { bankHeader, damageMark, sampleRow } from "./rows.js";
+import { showTotals } from "../choosing/choosing.js";
+import { showWaveform } from "../waveform/waveform.js";
 
-const OVERSCAN = 8; // rows built beyond the view on either side
+const OVERSCAN = 8; // lines built beyond the view on either side
 let ROW = 44; // px, as --row in the style, which a narrow screen changes
 
 const list = $("list");
 const spacer = $("spacer");
-export const rows = new Map(); // index -> built row element
+export const rows = new Map(); // row -> its built line
+const built = new Map(); // entry -> its built line, rows and headers
 
 export function clearList() {
-  spacer.replaceChildren();
+  for (const [, line] of built) line.remove();
+  built.clear();
   rows.clear();
-  spacer.style.height = "0px";
 }
 
-export function newBank(message, name) {
-  const n = message.count;
-  page.bank = {
-    generation: message.generation,
-    name,
-    directory: message.directory,
-    count: n,
-    listed: 0,
-    damage: null,
-    names: new Array(n),
-    lengths: new Uint32Array(n),
-    durations: new Float64Array(n),
-    tags: new Uint16Array(n),
-    channels: new Uint16Array(n),
-    rates: new Uint32Array(n),
-    bits: new Uint16Array(n),
-    encodings: new Uint8Array(n),
-    inferred: new Uint8Array(n),
-    failures: new Map(), // index -> why it does not decode
-  };
-}
-
-export function addRows(start, batch) {
-  const bank = page.bank;
-  const n = batch.names.length;
-  for (let i = 0; i < n; i++) bank.names[start + i] = batch.names[i];
-  for (const key of ["lengths", "durations", "tags", "channels", "rates", "bits"])
-    bank[key].set(batch[key], start);
-  bank.encodings.set(batch.encodings, start);
-  bank.inferred.set(batch.inferred, start);
-  for (const [index, why] of batch.failures) bank.failures.set(index, why);
-  bank.listed = start + n;
-  layOut();
-}
-
-// The list's height, and the rows in view built.
+// The entries worked out again (rows came, a search, a sort), and the
+// lines in view built anew.
 export function layOut() {
-  const bank = page.bank;
-  const extra = bank?.damage ? 1 : 0;
-  spacer.style.height = `${((bank?.listed ?? 0) + extra) * ROW}px`;
+  rebuild();
+  document.body.classList.toggle("mixed", Boolean(view.sort && view.sort.key !== "bank"));
+  spacer.style.height = `${view.length * ROW}px`;
   render();
+  showTotals();
+}
+
+// Only the headers' words changed: they are built again where in view.
+export function refreshHeaders() {
+  for (const [entry, line] of built) {
+    if (!isHeader(entry)) continue;
+    const fresh = bankHeader(entryBank(entry));
+    fresh.style.top = line.style.top;
+    line.replaceWith(fresh);
+    built.set(entry, fresh);
+  }
+  showTotals();
+}
+
+function build(entry, position) {
+  if (entry >= 0) {
+    const line = sampleRow(entry, position, view.length);
+    rows.set(entry, line);
+    showWaveform(entry, line.querySelector("canvas"));
+    return line;
+  }
+  const bank = entryBank(entry);
+  return isHeader(entry) ? bankHeader(bank) : damageMark(bank);
 }
 
 export function render() {
-  const bank = page.bank;
-  if (!bank) return;
   const first = Math.max(0, Math.floor(list.scrollTop / ROW) - OVERSCAN);
-  const last = Math.min(
-    bank.listed,
-    Math.ceil((list.scrollTop + list.clientHeight) / ROW) + OVERSCAN,
-  );
-  for (const [index, row] of rows) {
-    if ((index < first || index >= last) && row !== document.activeElement) {
-      row.remove();
-      rows.delete(index);
+  const last = Math.min(view.length, Math.ceil((list.scrollTop + list.clientHeight) / ROW) + OVERSCAN);
+  const wanted = new Set();
+  for (let i = first; i < last; i++) wanted.add(view.entries[i]);
+  for (const [entry, line] of built) {
+    if (wanted.has(entry) || line.contains(document.activeElement)) continue;
+    line.remove();
+    built.delete(entry);
+    rows.delete(entry);
+  }
+  for (let i = first; i < last; i++) {
+    const entry = view.entries[i];
+    let line = built.get(entry);
+    if (!line) {
+      line = build(entry, i);
+      built.set(entry, line);
+      spacer.append(line);
     }
-  }
-  for (let i = first; i < last; i++) if (!rows.has(i)) spacer.append(buildRow(i));
-  if (bank.damage && last >= bank.listed && !$("damage")) {
-    const mark = document.createElement("div");
-    mark.id = "damage";
-    mark.className = "damage";
-    mark.style.position = "absolute";
-    mark.style.top = `${bank.listed * ROW}px`;
-    mark.textContent = `Stopped here: ${bank.damage}.`;
-    spacer.append(mark);
+    // A search or a sort moves the lines that stay in view.
+    if (line.dataset.position !== String(i)) {
+      line.dataset.position = i;
+      line.style.top = `${i * ROW}px`;
+      if (entry >= 0) line.setAttribute("aria-posinset", i + 1);
+    }
+    if (entry >= 0) line.setAttribute("aria-setsize", view.length);
   }
 }
 
-function cell(row, text, className) {
-  const span = document.createElement("span");
-  span.textContent = text;
-  if (className) span.className = className;
-  row.append(span);
-  return span;
+export function rowPart(r, selector) {
+  return rows.get(r)?.querySelector(selector);
 }
 
-function button(row, label, name, action) {
-  const control = document.createElement("button");
-  control.type = "button";
-  control.textContent = label;
-  control.setAttribute("aria-label", `${label} ${name}`);
-  control.tabIndex = -1;
-  control.addEventListener("click", action);
-  row.append(control);
-  return control;
+// Where row `r` is shown, or -1.
+export function positionOf(r) {
+  return view.entries.subarray(0, view.length).indexOf(r);
 }
 
-function describe(i) {
-  const bank = page.bank;
-  return [
-    bank.names[i],
-    bytes(bank.lengths[i] + 44),
-    formatName(bank.tags[i], bank.encodings[i], bank.inferred[i] === 1),
-    `${bank.channels[i]} ch`,
-    hertz(bank.rates[i]),
-    `${bank.bits[i]}-bit`,
-    duration(bank.durations[i]),
-  ];
+// The row `steps` rows on from the row that has the keyboard (headers
+// and marks are passed over), to the first or last where it runs out.
+export function rowFrom(position, steps) {
+  const direction = steps < 0 ? -1 : 1;
+  let found = -1;
+  let left = Math.abs(steps);
+  for (let i = position + direction; i >= 0 && i < view.length; i += direction) {
+    if (view.entries[i] < 0) continue;
+    found = view.entries[i];
+    if (--left <= 0) break;
+  }
+  return found;
 }
 
-// A row: file name, size, format, channels, rate, bits and duration, then
-// the waveform, Play and Save, and a note. On a narrow screen the style
-// puts the waveform and the buttons on the first line, the rest below.
-function buildRow(i) {
-  const bank = page.bank;
-  const row = document.createElement("div");
-  row.className = "row";
-  row.setAttribute("role", "listitem");
-  row.setAttribute("aria-posinset", i + 1);
-  row.setAttribute("aria-setsize", bank.listed);
-  row.dataset.index = i;
-  row.tabIndex = i === page.focused ? 0 : -1;
-  row.style.top = `${i * ROW}px`;
-  const shown = describe(i);
-  row.setAttribute("aria-label", shown.join(", "));
-  const classes = ["name", "size", "format", "channels", "rate", "bits", "duration"];
-  // A cell too narrow for its text still shows it whole on hover.
-  shown.forEach((text, column) => (cell(row, text, classes[column]).title = text));
-  const canvas = document.createElement("canvas");
-  canvas.width = COLUMNS;
-  canvas.height = 32;
-  canvas.setAttribute("role", "img");
-  canvas.setAttribute("aria-label", `Waveform of ${bank.names[i]}`);
-  // A click or a drag on the waveform plays from there.
-  canvas.addEventListener("pointerdown", (event) => {
-    const seekTo = (e) => {
-      const box = canvas.getBoundingClientRect();
-      seek(i, (e.clientX - box.left) / box.width);
-    };
-    seekTo(event);
-    canvas.setPointerCapture?.(event.pointerId);
-    canvas.onpointermove = (e) => e.buttons && seekTo(e);
-  });
-  row.append(canvas);
-  const controls = document.createElement("span");
-  controls.className = "controls";
-  row.append(controls);
-  const player = playing();
-  const word = player?.index === i ? "Stop" : "Play";
-  button(controls, word, bank.names[i], () => togglePlay(i)).className = "play";
-  button(controls, "Save", bank.names[i], () => saveOne(i)).className = "save";
-  cell(row, "", "note");
-  // What a narrow screen shows on a line of its own, in place of the
-  // columns it has no room for.
-  cell(row, shown.slice(1, 6).join(" · "), "details");
-  // A click on the row itself chooses it; with Auto-play on, it plays.
-  row.addEventListener("click", (event) => {
-    if (event.target !== row && event.target.tagName !== "SPAN") return;
-    focusRow(i);
-    if (autoPlaying()) play(i);
-  });
-  rows.set(i, row);
-  showWaveform(i, canvas);
-  return row;
-}
-
-export function rowPart(i, selector) {
-  return rows.get(i)?.querySelector(selector);
-}
-
-// Moves the keyboard to row `i`, scrolling it into view.
-export function focusRow(i) {
-  const bank = page.bank;
-  if (!bank?.listed) return;
-  page.focused = Math.max(0, Math.min(bank.listed - 1, i));
-  const top = page.focused * ROW;
+// Moves the keyboard to row `r`, scrolling it into view.
+export function focusRow(r) {
+  const position = positionOf(r);
+  if (position < 0) return;
+  page.focused = r;
+  const top = position * ROW;
   if (top < list.scrollTop) list.scrollTop = top;
   else if (top + ROW > list.scrollTop + list.clientHeight)
     list.scrollTop = top + ROW - list.clientHeight;
   render();
-  for (const [index, row] of rows) row.tabIndex = index === page.focused ? 0 : -1;
-  rows.get(page.focused).focus();
+  for (const [index, line] of rows) line.tabIndex = index === r ? 0 : -1;
+  rows.get(r)?.focus();
 }
 
 // Rows in one page of the view, for PageUp and PageDown.
@@ -205,9 +132,7 @@ function measureRows() {
   const row = parseFloat(getComputedStyle(list).getPropertyValue("--row"));
   if (!(row > 0) || row === ROW) return;
   ROW = row;
-  for (const [, built] of rows) built.remove();
-  rows.clear();
-  $("damage")?.remove();
+  clearList();
 }
 
 measureRows();

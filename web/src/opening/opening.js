@@ -1,38 +1,158 @@
-// Opening a bank: by the Open button or by dropping it anywhere on the page.
-import { openFile } from "../worker-bridge.js";
+// Opening banks: several files at once, a folder and every bank inside it,
+// or whatever is dropped anywhere on the page. Opening adds to what is
+// listed; a bank's group closes on its own, and "Close all" empties the
+// page.
+import { closeFile, openFile, tell } from "../worker-bridge.js";
 import { $, page, say, setState } from "../state.js";
-import { clearList } from "../list/list.js";
-import { forgetSounds, stop } from "../player/player.js";
+import { addBank, closeAll as forgetAll, closeBank as forget, library } from "../banks/banks.js";
+import { clearList, layOut } from "../list/list.js";
+import { forgetSounds, playing, stop } from "../player/player.js";
 import { updateButtons } from "../saving/saving.js";
 import { forgetWaveforms } from "../waveform/waveform.js";
+import { forgetChoices } from "../choosing/choosing.js";
 
-export function open(file) {
+let nextBank = 1;
+export const batch = { banks: [], pending: 0 }; // the last files opened together
+
+// `files`: [{ file, path, root }], `path` where the file sits in the
+// folder `root` that was opened ("" for a file opened alone).
+export function openFiles(files) {
+  if (files.length === 0) return;
+  if (batch.pending === 0) batch.banks = [];
+  for (const { file, path, root } of files) {
+    const id = nextBank++;
+    const bank = addBank(id, path, file.name);
+    bank.root = root;
+    batch.banks.push(bank);
+    batch.pending++;
+    openFile(file, id, path);
+  }
+  setState("opening");
+  say(files.length === 1 ? `Opening ${files[0].file.name} …` : `Opening ${files.length} files …`);
+  layOut();
+  updateButtons();
+}
+
+// A file opened alone, as a test or an embedding page hands it over.
+export const open = (file) => openFiles([{ file, path: file.name, root: "" }]);
+
+// Bank `id` has its state: once every file opened with it has one, the
+// page's state is the worst of theirs.
+export function settled(bank) {
+  if (!batch.banks.includes(bank)) return;
+  batch.pending--;
+  if (batch.pending > 0) return;
+  const states = batch.banks.map((b) => b.state);
+  setState(["failed", "damaged"].find((s) => states.includes(s)) ?? "listed");
+  if (batch.banks.length > 1) {
+    const listed = batch.banks.filter((b) => b.listed > 0);
+    const samples = listed.reduce((sum, b) => sum + b.listed, 0);
+    const damaged = batch.banks.filter((b) => b.damage).length;
+    const failed = batch.banks.filter((b) => b.state === "failed").length;
+    say(
+      `Listed ${samples} samples of ${listed.length} banks` +
+        (damaged ? `; ${damaged} damaged` : "") +
+        (failed ? `; ${failed} not opened` : "") +
+        ".",
+    );
+  }
+}
+
+export function closeBank(id) {
+  const bank = library.byId.get(id);
+  if (!bank) return;
+  if (playing() && library.owner[playing().index] === id) stop();
+  if (bank.state === "opening" || bank.state === "listing") settled(bank);
+  tell({ type: "close", bank: id });
+  closeFile(id);
+  forget(id);
+  layOut();
+  updateButtons();
+}
+
+export function closeAll() {
   stop();
-  clearList();
+  tell({ type: "close-all" });
+  for (const bank of library.banks) closeFile(bank.id);
+  forgetAll();
   forgetWaveforms();
   forgetSounds();
-  page.bank = { pendingName: file.name, listed: 0, count: 0 };
+  forgetChoices();
+  batch.banks = [];
+  batch.pending = 0;
   page.focused = 0;
-  setState("opening");
+  clearList();
+  layOut();
   updateButtons();
-  say(`Opening ${file.name} …`);
-  openFile(file);
+  setState("empty");
+  say("Closed.");
+}
+
+// A file from a folder input knows its place in the folder: the folder's
+// own name first, then the folders within it.
+function placed(file) {
+  const relative = file.webkitRelativePath || file.name;
+  const slash = relative.indexOf("/");
+  if (slash < 0) return { file, path: relative, root: "" };
+  return { file, path: relative.slice(slash + 1), root: relative.slice(0, slash) };
+}
+
+// -- Dropping -----------------------------------------------------------------
+
+function readEntries(reader) {
+  return new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+}
+
+// Every file inside a dropped entry, at any depth.
+async function walk(entry, root, out) {
+  if (entry.isFile) {
+    const file = await new Promise((resolve, reject) => entry.file(resolve, reject));
+    const path = entry.fullPath.replace(/^\//, "");
+    const inside = root ? path.slice(root.length + 1) : path;
+    out.push({ file, path: inside, root });
+    return;
+  }
+  const reader = entry.createReader();
+  // A folder's entries come a hundred or so at a time.
+  for (let entries; (entries = await readEntries(reader)).length > 0; )
+    for (const child of entries) await walk(child, root, out);
+}
+
+async function dropped(transfer) {
+  const entries = [...transfer.items]
+    .map((item) => item.webkitGetAsEntry?.())
+    .filter(Boolean);
+  if (entries.length === 0) return [...transfer.files].map(placed);
+  // One folder dropped is what was opened; of several, each keeps its name.
+  const one = entries.length === 1 && entries[0].isDirectory;
+  const out = [];
+  for (const entry of entries) await walk(entry, one ? entry.name : "", out);
+  return out;
 }
 
 $("open").addEventListener("click", () => $("file").click());
-$("file").addEventListener("change", () => {
-  const file = $("file").files[0];
-  if (file) open(file);
-  $("file").value = "";
-});
+$("open-folder").addEventListener("click", () => $("folder").click());
+$("close-all").addEventListener("click", closeAll);
+for (const input of [$("file"), $("folder")]) {
+  input.addEventListener("change", () => {
+    const files = [...input.files].map(placed);
+    files.sort((a, b) => (a.path < b.path ? -1 : a.path > b.path));
+    openFiles(files);
+    input.value = "";
+  });
+}
 document.addEventListener("dragover", (event) => {
+  // A row dragged out of the page is not a drop into it.
+  if (!event.dataTransfer.types.includes("Files")) return;
   event.preventDefault();
   document.body.classList.add("dragging");
 });
 document.addEventListener("dragleave", () => document.body.classList.remove("dragging"));
-document.addEventListener("drop", (event) => {
+document.addEventListener("drop", async (event) => {
+  if (!event.dataTransfer.types.includes("Files")) return;
   event.preventDefault();
   document.body.classList.remove("dragging");
-  const file = event.dataTransfer.files[0];
-  if (file) open(file);
+  const files = await dropped(event.dataTransfer);
+  files.sort((a, b) => (a.root + a.path < b.root + b.path ? -1 : 1));
+  openFiles(files);
 });

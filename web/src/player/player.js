@@ -3,8 +3,9 @@
 // same in every browser. The next row's frames are made ready ahead, so
 // that arrowing down a list is not held up by decoding.
 import { ask } from "../worker-bridge.js";
-import { $, page, remember, remembered, say } from "../state.js";
-import { rowPart } from "../list/list.js";
+import { $, remember, remembered, say } from "../state.js";
+import { library, nameOf, sampleOf } from "../banks/banks.js";
+import { positionOf, rowFrom, rowPart } from "../list/list.js";
 import { drawPlayhead } from "../waveform/waveform.js";
 
 const KEPT = 4; // decoded samples kept for playing again
@@ -35,13 +36,13 @@ function label(i, text) {
   const control = rowPart(i, ".play");
   if (!control) return;
   control.textContent = text;
-  control.setAttribute("aria-label", `${text} ${page.bank.names[i]}`);
+  control.setAttribute("aria-label", `${text} ${nameOf(i)}`);
 }
 
 export function note(i, text) {
   const cell = rowPart(i, ".note");
   if (cell) cell.textContent = text;
-  if (text) say(`${page.bank.names[i]}: ${text}`);
+  if (text) say(`${nameOf(i)}: ${text}`);
 }
 
 export function stop() {
@@ -74,8 +75,8 @@ function audioContext() {
 // Sample `i`'s frames as an AudioBuffer, decoded once and kept a while.
 function sound(i) {
   if (!sounds.has(i)) {
-    const made = ask({ type: "decode", index: i }).then((answer) => {
-      if (answer.cannot) throw new CannotPlay(answer.error || page.bank.failures.get(i) || "");
+    const made = ask({ type: "decode", ...sampleOf(i) }).then((answer) => {
+      if (answer.cannot) throw new CannotPlay(answer.error || library.failures.get(i) || "");
       if (answer.error) throw new Error(answer.error);
       const buffer = audioContext().createBuffer(
         answer.channels.length,
@@ -97,7 +98,7 @@ function sound(i) {
 
 // Makes the next row's sound ready while this one plays.
 function prepare(i) {
-  if (i < page.bank.listed && page.bank.lengths[i] > 0 && !page.bank.failures.has(i)) sound(i);
+  if (i >= 0 && library.lengths[i] > 0 && !library.failures.has(i)) sound(i);
 }
 
 // Why the browser could not play: the words a person reads.
@@ -114,8 +115,8 @@ function reason(error) {
 // Plays sample `i` from `offset` seconds, stopping the one before.
 export async function play(i, offset = 0) {
   stop();
-  if (page.bank.failures.has(i)) {
-    note(i, `Cannot play: ${page.bank.failures.get(i)}.`);
+  if (library.failures.has(i)) {
+    note(i, `Cannot play: ${library.failures.get(i)}.`);
     return;
   }
   const current = generation;
@@ -134,10 +135,10 @@ export async function play(i, offset = 0) {
     source.onended = () => player?.source === source && stop();
     label(i, "Stop");
     note(i, "");
-    document.body.dataset.playing = page.bank.names[i];
+    document.body.dataset.playing = nameOf(i);
     document.body.dataset.started = String(performance.now());
-    document.body.dataset.lastStarted = page.bank.names[i];
-    prepare(i + 1);
+    document.body.dataset.lastStarted = nameOf(i);
+    prepare(rowFrom(positionOf(i), 1));
     if (ctx.state !== "running") {
       // A context is made suspended where the browser waits for a gesture
       // or has no sound device; one more try, then the row says so.
@@ -159,7 +160,7 @@ export function togglePlay(i) {
 
 // Seeks sample `i` to `fraction` of its length: it plays from there.
 export function seek(i, fraction) {
-  const duration = page.bank.durations[i];
+  const duration = library.durations[i];
   play(i, Math.max(0, fraction) * (duration > 0 ? duration : 0));
 }
 

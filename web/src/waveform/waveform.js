@@ -2,19 +2,21 @@
 // which the core finds in one pass over the sample's frames at their full
 // rate, for the rows in view. While a sample plays, a line shows where.
 import { ask } from "../worker-bridge.js";
-import { page } from "../state.js";
+import { library, sampleOf } from "../banks/banks.js";
 import { rowPart, rows } from "../list/list.js";
 
 export const COLUMNS = 160; // a waveform's width in pixels
 const KEPT = 4000; // waveforms kept for rows that come back into view
 
-const waveforms = new Map(); // index -> peaks, or null where none can be drawn
+const waveforms = new Map(); // row -> peaks, or null where none can be drawn
 let queue = []; // rows in view still to draw, in order
 let drawing = false;
+let generation = 0; // a new numbering of the rows makes the old peaks wrong
 
 export function forgetWaveforms() {
   waveforms.clear();
   queue = [];
+  generation++;
 }
 
 function draw(canvas, peaks, playhead = null) {
@@ -55,26 +57,26 @@ export function showWaveform(i, canvas) {
     draw(canvas, waveforms.get(i));
     return;
   }
-  if (page.bank.lengths[i] === 0) {
+  if (library.lengths[i] === 0) {
     canvas.dataset.waveform = "empty";
     return;
   }
-  if (page.bank.failures.has(i)) {
+  if (library.failures.has(i)) {
     waveforms.set(i, null);
     draw(canvas, null);
     return;
   }
   queue.push(i);
-  if (!drawing) drawQueued(page.bank.generation);
+  if (!drawing) drawQueued(generation);
 }
 
-async function drawQueued(generation) {
+async function drawQueued(current) {
   drawing = true;
-  while (queue.length > 0 && page.bank.generation === generation) {
+  while (queue.length > 0 && generation === current) {
     const i = queue.shift();
-    if (!rows.has(i) || waveforms.has(i)) continue;
-    const answer = await ask({ type: "peaks", index: i, columns: COLUMNS });
-    if (page.bank.generation !== generation) break;
+    if (!rows.has(i) || waveforms.has(i) || !library.owner[i]) continue;
+    const answer = await ask({ type: "peaks", ...sampleOf(i), columns: COLUMNS });
+    if (generation !== current) break;
     const peaks = answer.error ? null : answer.values;
     waveforms.set(i, peaks);
     if (waveforms.size > KEPT) waveforms.delete(waveforms.keys().next().value);
@@ -82,5 +84,5 @@ async function drawQueued(generation) {
     if (canvas) draw(canvas, peaks);
   }
   drawing = false;
-  if (queue.length > 0) drawQueued(page.bank.generation);
+  if (queue.length > 0) drawQueued(generation);
 }

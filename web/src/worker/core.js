@@ -1,5 +1,5 @@
 // The core, as the worker holds it: the bank and WAV code as a WebAssembly
-// module, which reads the open bank a slice at a time, so that its reader
+// module, which reads each open bank a slice at a time, so that its reader
 // runs as it does in the tool and never holds a bank whole.
 //
 // A slice is read here, at once, where the browser lets a worker read a
@@ -10,27 +10,28 @@
 
 const slices = new FileReaderSync();
 export let core = null;
-// The open bank: its file, which readSlice reads, and what has been listed.
-export const bank = { file: null, token: 0, generation: 0, directory: "", listed: 0, names: [] };
+// The open banks by the number the page gave each: its file, which
+// readSlice reads, its `data_<stem>` and what has been listed of it.
+export const banks = new Map(); // id -> { id, file, directory, listed, names, closed }
 
 let readsHere = true; // false once the worker was refused a read
 let asyncify = null;
 const waiting = new Map(); // slice request -> its `done`
 let nextSlice = 1;
 
-function readHere(position, end) {
-  return new Uint8Array(slices.readAsArrayBuffer(bank.file.slice(position, end)));
+function readHere(file, position, end) {
+  return new Uint8Array(slices.readAsArrayBuffer(file.slice(position, end)));
 }
 
 // Asks the page for the slice; `done` gets its length once it is in place.
-function readByPage(position, end, pointer, done) {
+function readByPage(id, position, end, pointer, done) {
   const slice = nextSlice++;
   waiting.set(slice, (bytes) => {
     if (!bytes) return done(-1);
     core.HEAPU8.set(bytes, pointer);
     done(bytes.length);
   });
-  postMessage({ type: "slice", slice, token: bank.token, position, end });
+  postMessage({ type: "slice", slice, token: id, position, end });
 }
 
 // The page's answer to readByPage: the bytes, or null where it failed.
@@ -43,12 +44,14 @@ export function sliceRead(slice, bytes) {
 // Compiled at once: the module is ready when the factory returns.
 export const ready = Promise.resolve().then(() => {
   const module = createDecrunchModule();
-  module.readSlice = (position, pointer, length, done, runtime) => {
+  module.readSlice = (id, position, pointer, length, done, runtime) => {
     asyncify = runtime;
-    const end = Math.min(position + length, bank.file.size);
+    const file = banks.get(id)?.file;
+    if (!file) return done(-1);
+    const end = Math.min(position + length, file.size);
     if (readsHere) {
       try {
-        const slice = readHere(position, end);
+        const slice = readHere(file, position, end);
         module.HEAPU8.set(slice, pointer);
         return done(slice.length);
       } catch (error) {
@@ -57,7 +60,7 @@ export const ready = Promise.resolve().then(() => {
         readsHere = false;
       }
     }
-    readByPage(position, end, pointer, done);
+    readByPage(id, position, end, pointer, done);
   };
   core = module;
 });

@@ -1,7 +1,6 @@
-// The open bank written into a folder: `data_<stem>/` inside the folder
-// handle the page hands over.
+// Samples written into a folder the page hands over: each at its place
+// under its bank's `data_<stem>/`, folders made as needed.
 import { ExtractStatus } from "../status.js";
-import { bank } from "./core.js";
 import { Stopped, pause, stopIfAsked } from "./jobs.js";
 import { ReadFailed, beginWav, nextPiece, progress, sampleMessage } from "./read-out.js";
 
@@ -14,26 +13,40 @@ async function exists(folder, name) {
   }
 }
 
+// The folder at `path` ("a/b/") inside `root`, made where it is not.
+async function folderAt(root, path, made) {
+  if (!made.has(path)) {
+    let folder = root;
+    for (const name of path.split("/").filter(Boolean))
+      folder = await folder.getDirectoryHandle(name, { create: true });
+    made.set(path, folder);
+  }
+  return made.get(path);
+}
+
 // Each file whole before the next is begun. A file is written to the side
 // and takes its name when it is closed, so a cancel or a failure leaves no
 // half-written file.
-export async function saveToFolder(current, handle, failWriting = "") {
-  const folder = await handle.getDirectoryHandle(bank.directory, { create: true });
-  for (let i = 0; i < bank.listed; i++) {
-    progress(current, i);
+export async function saveToFolder(files, current, root, failWriting = "") {
+  const made = new Map(); // path -> its folder's handle
+  for (let n = 0; n < files.length; n++) {
+    const { bank, index, path } = files[n];
+    progress(n, files.length);
     await pause();
     stopIfAsked(current);
-    const name = bank.names[i];
-    await beginWav(i);
+    const slash = path.lastIndexOf("/");
+    const name = path.slice(slash + 1);
+    const folder = await folderAt(root, path.slice(0, slash + 1), made);
+    await beginWav(bank, index);
     const existed = await exists(folder, name);
     let writable;
     try {
       writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
     } catch {
-      throw new Error(sampleMessage(ExtractStatus.cannotCreate, i));
+      throw new Error(sampleMessage(bank, ExtractStatus.cannotCreate, index));
     }
     try {
-      for (let piece; (piece = await nextPiece(i));) {
+      for (let piece; (piece = await nextPiece(bank, index)); ) {
         stopIfAsked(current);
         await writable.write(piece);
         if (name === failWriting) throw new Error("the test's failed write");
@@ -43,8 +56,8 @@ export async function saveToFolder(current, handle, failWriting = "") {
       await writable.abort().catch(() => {});
       if (!existed) await folder.removeEntry(name).catch(() => {});
       if (error instanceof Stopped || error instanceof ReadFailed) throw error;
-      throw new Error(sampleMessage(ExtractStatus.writeFailed, i), { cause: error });
+      throw new Error(sampleMessage(bank, ExtractStatus.writeFailed, index), { cause: error });
     }
   }
-  progress(current, bank.listed);
+  progress(files.length, files.length);
 }

@@ -1,62 +1,70 @@
-// Opening a bank and listing its samples: every record checked as the tool
+// Opening banks and listing their samples: every record checked as the tool
 // would before writing its file, the rows sent in batches, and the first
-// damaged record the end of the list.
+// damaged record the end of its bank's list. Banks list one after another;
+// a damaged or unreadable bank stops only its own list.
 import { BankStatus, ExtractStatus } from "../status.js";
-import { bank, call, core, ready, memory, string, withString } from "./core.js";
-import { exclusive, jobs, pause } from "./jobs.js";
+import { banks, call, core, ready, memory, string, withString } from "./core.js";
+import { exclusive, pause } from "./jobs.js";
 import { sampleMessage } from "./read-out.js";
 
 const BATCH = 1000; // rows checked between two looks at the message queue
 
-export async function open(file, token) {
-  const current = ++jobs.generation;
+// Where a bank's files land, relative to what was opened: its folder and
+// its `data_<stem>`. File systems that ignore letter case would put two
+// such places in one, so they are compared without it.
+const place = (bank) => `${bank.folder}${bank.directory}`.toLowerCase();
+
+// Opens `file` as bank `id`; `path` is where it sits in what was opened.
+export async function open(file, id, path) {
   await ready;
-  // The bank changes only between two jobs: a job that waits for a slice
-  // holds the bank it began with.
-  const count = await exclusive(() => openNow(file, token, current));
-  if (count !== null) await list(current, count);
+  // A bank opens only between two jobs: a job that waits for a slice
+  // holds the banks it began with.
+  const count = await exclusive(() => openNow(file, id, path));
+  if (count !== null) await list(banks.get(id), count);
 }
 
-// Opens `file` in the core: its sample count, or null where it failed or
-// a newer bank came.
-async function openNow(file, token, current) {
-  if (current !== jobs.generation) return null;
-  core._decrunch_close();
-  Object.assign(bank, { file, token, generation: current, directory: "", listed: 0, names: [] });
+function failed(id, message) {
+  postMessage({ type: "failed", bank: id, message });
+  return null;
+}
+
+// Opens the bank in the core: its sample count, or null where it failed.
+async function openNow(file, id, path) {
   const directory = withString(file.name, (at) => string(core._decrunch_directory_name(at)));
-  if (!directory) {
-    const message = string(core._decrunch_bad_extension());
-    postMessage({ type: "failed", generation: current, message });
-    return null;
+  if (!directory) return failed(id, string(core._decrunch_bad_extension()));
+  const folder = path.slice(0, path.length - file.name.length);
+  const bank = { id, file, path, folder, directory, listed: 0, names: [], closed: false };
+  const other = [...banks.values()].find((open) => !open.closed && place(open) === place(bank));
+  if (other) {
+    return failed(id, `not opened: its ${folder}${directory} would be where ${other.path}'s is`);
   }
-  const status = await call("decrunch_open", file.size);
+  banks.set(id, bank);
+  const status = await call("decrunch_open", id, file.size);
   if (status !== BankStatus.ok) {
+    banks.delete(id);
     const message = withString(file.name, (at) => string(core._decrunch_bank_message(status, at)));
-    postMessage({ type: "failed", generation: current, message });
-    return null;
+    return failed(id, message);
   }
-  bank.directory = directory;
-  const count = core._decrunch_sample_count();
-  postMessage({ type: "opened", generation: current, count, directory });
+  const count = core._decrunch_sample_count(id);
+  postMessage({ type: "opened", bank: id, count, directory });
   return count;
 }
 
-async function list(current, count) {
+async function list(bank, count) {
   for (let start = 0; start < count; start += BATCH) {
     const end = Math.min(count, start + BATCH);
     // A batch at a time in the core, as every other job: a read that
     // waits for the page must not have another call come between.
-    const damaged = await exclusive(() => listBatch(current, start, end));
-    if (damaged) return;
+    const damaged = await exclusive(() => listBatch(bank, start, end));
+    if (damaged || bank.closed) return;
     await pause();
-    if (current !== jobs.generation) return;
   }
-  postMessage({ type: "listed", generation: current, memory: memory() });
+  postMessage({ type: "listed", bank: bank.id, memory: memory() });
 }
 
 // Lists samples `start` to `end`; true where a damaged one ended the list.
-async function listBatch(current, start, end) {
-  if (current !== jobs.generation) return true;
+async function listBatch(bank, start, end) {
+  if (bank.closed) return true;
   const rows = {
     names: [],
     lengths: new Uint32Array(end - start),
@@ -71,12 +79,12 @@ async function listBatch(current, start, end) {
     failures: new Map(), // index -> why it does not decode
   };
   for (let i = start; i < end; i++) {
-    let status = call("decrunch_check", i);
+    let status = call("decrunch_check", bank.id, i);
     if (typeof status !== "number") status = await status;
     if (status !== ExtractStatus.done) {
-      send(current, start, i, rows);
-      const message = sampleMessage(status, i);
-      postMessage({ type: "damaged", generation: current, index: i, message });
+      send(bank, start, i, rows);
+      const message = sampleMessage(bank, status, i);
+      postMessage({ type: "damaged", bank: bank.id, index: i, message, memory: memory() });
       return true;
     }
     const at = core._decrunch_details();
@@ -95,15 +103,27 @@ async function listBatch(current, start, end) {
     rows.inferred[row] = view.getUint8(30);
     if (rows.decodes[row] !== 0) rows.failures.set(i, string(core._decrunch_details_failure()));
   }
-  send(current, start, end, rows);
+  send(bank, start, end, rows);
   return false;
 }
 
-function send(current, start, end, rows) {
+function send(bank, start, end, rows) {
   bank.listed = end;
   const n = end - start;
   const cut = {};
   for (const [key, values] of Object.entries(rows))
     cut[key] = values instanceof Map ? values : values.slice(0, n);
-  postMessage({ type: "rows", generation: current, start, rows: cut });
+  postMessage({ type: "rows", bank: bank.id, start, rows: cut });
+}
+
+// Closes bank `id`: its listing stops, and the core lets it go once the
+// job under way is done.
+export function close(id) {
+  const bank = banks.get(id);
+  if (!bank) return;
+  bank.closed = true;
+  exclusive(() => {
+    core._decrunch_close(id);
+    banks.delete(id);
+  });
 }

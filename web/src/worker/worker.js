@@ -1,20 +1,24 @@
 // The page's worker: it holds the core and does all the bank work, one
 // sample at a time, as the page asks. Each job is a file beside this one.
-import { bank, memory, sliceRead } from "./core.js";
+import { banks, memory, sliceRead } from "./core.js";
 import { CannotPlay, decode, peaks } from "./decoding.js";
 import { Stopped, exclusive, jobs } from "./jobs.js";
-import { open } from "./listing.js";
+import { close, open } from "./listing.js";
 import { wav } from "./read-out.js";
+import { chosenFiles } from "./chosen.js";
 import { zip } from "./zip.js";
 import { saveToFolder } from "./folder.js";
 
-// A save of the whole bank; its outcome goes back as `saved`.
-async function saveAll(request, save) {
+// A save of the samples `parts` names; its outcome goes back as `saved`.
+async function save(request, parts, write) {
   const current = jobs.generation;
   jobs.cancelled = false;
   try {
     const start = performance.now();
-    const result = await exclusive(() => save(current));
+    const result = await exclusive(async () => {
+      const files = chosenFiles(parts);
+      return { count: files.length, ...(await write(files, current)) };
+    });
     const took = performance.now() - start;
     postMessage({ type: "saved", request, result, memory: memory(), took });
   } catch (error) {
@@ -23,52 +27,60 @@ async function saveAll(request, save) {
   }
 }
 
+// Answers the page's question `data.request` with what `job` gives.
+async function answer(data, job, transfer = () => []) {
+  try {
+    const result = await job();
+    postMessage({ type: data.type, request: data.request, ...result }, transfer(result));
+  } catch (error) {
+    const cannot = error instanceof CannotPlay;
+    postMessage({ type: data.type, request: data.request, error: error.message, cannot });
+  }
+}
+
 onmessage = async ({ data }) => {
   switch (data.type) {
     case "open":
-      await open(data.file, data.token);
+      await open(data.file, data.bank, data.path);
+      break;
+    case "close":
+      close(data.bank);
+      break;
+    case "close-all":
+      // A save under way stops with them.
+      jobs.generation++;
+      for (const id of [...banks.keys()]) close(id);
       break;
     case "slice":
       sliceRead(data.slice, data.bytes);
       break;
     case "decode":
-      try {
-        const start = performance.now();
-        const frames = await decode(data.index);
-        const took = performance.now() - start;
-        postMessage(
-          { type: "decode", request: data.request, ...frames, took, memory: memory() },
-          frames.channels.map((c) => c.buffer),
-        );
-      } catch (error) {
-        const cannot = error instanceof CannotPlay;
-        postMessage({ type: "decode", request: data.request, error: error.message, cannot });
-      }
+      await answer(
+        data,
+        async () => {
+          const start = performance.now();
+          const frames = await decode(data.bank, data.index);
+          return { ...frames, took: performance.now() - start, memory: memory() };
+        },
+        (frames) => frames.channels.map((c) => c.buffer),
+      );
       break;
     case "peaks":
-      try {
-        const values = await peaks(data.index, data.columns);
-        postMessage({ type: "peaks", request: data.request, values });
-      } catch (error) {
-        postMessage({ type: "peaks", request: data.request, error: error.message });
-      }
+      await answer(data, async () => ({
+        values: await peaks(data.bank, data.index, data.columns),
+      }));
       break;
     case "wav":
-      try {
-        postMessage({ type: "wav", request: data.request, blob: await wav(data.index) });
-      } catch (error) {
-        postMessage({ type: "wav", request: data.request, error: error.message });
-      }
+      await answer(data, async () => ({ blob: await wav(data.bank, data.index) }));
       break;
     case "zip":
-      await saveAll(data.request, async (current) => ({
-        blob: await zip(current),
-        name: `${bank.directory}.zip`,
+      await save(data.request, data.parts, async (files, current) => ({
+        blob: await zip(files, current),
       }));
       break;
     case "folder":
-      await saveAll(data.request, (current) =>
-        saveToFolder(current, data.handle, data.failWriting),
+      await save(data.request, data.parts, (files, current) =>
+        saveToFolder(files, current, data.handle, data.failWriting),
       );
       break;
     case "cancel":

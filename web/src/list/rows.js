@@ -1,0 +1,167 @@
+// The list's two kinds of line: a sample's row and a bank's header.
+import { bytes, duration, hertz, size, totalDuration } from "../format.js";
+import { bankOf, choose, formatOf, library, nameOf } from "../banks/banks.js";
+import { page } from "../state.js";
+import { autoPlaying, play, playing, seek, togglePlay } from "../player/player.js";
+import { dragOut, saveOne } from "../saving/saving.js";
+import { COLUMNS } from "../waveform/waveform.js";
+import { chooseFrom, chooseBank } from "../choosing/choosing.js";
+import { closeBank } from "../opening/opening.js";
+import { focusRow, layOut } from "./list.js";
+
+export const CELLS = ["name", "bank", "size", "format", "channels", "rate", "bits", "duration"];
+
+function cell(row, text, className) {
+  const span = document.createElement("span");
+  span.textContent = text;
+  if (className) span.className = className;
+  row.append(span);
+  return span;
+}
+
+function button(row, label, name, action) {
+  const control = document.createElement("button");
+  control.type = "button";
+  control.textContent = label;
+  control.setAttribute("aria-label", `${label} ${name}`);
+  control.tabIndex = -1;
+  control.addEventListener("click", action);
+  row.append(control);
+  return control;
+}
+
+function checkbox(row, label, checked, action) {
+  const box = document.createElement("input");
+  box.type = "checkbox";
+  box.className = "choose";
+  box.checked = checked;
+  box.setAttribute("aria-label", label);
+  box.tabIndex = -1;
+  box.addEventListener("click", action);
+  row.append(box);
+  return box;
+}
+
+export function describe(row) {
+  return [
+    nameOf(row),
+    bankOf(row).path,
+    bytes(library.lengths[row] + 44),
+    formatOf(row),
+    `${library.channels[row]} ch`,
+    hertz(library.rates[row]),
+    `${library.bits[row]}-bit`,
+    duration(library.durations[row]),
+  ];
+}
+
+// A sample's row: whether it is chosen, then file name, bank (shown where
+// the banks' rows are mixed), size, format, channels, rate, bits and
+// duration, then the waveform, Play and Save, and a note. On a narrow
+// screen the style puts the waveform and the buttons on the first line,
+// the rest below.
+export function sampleRow(r, position, setSize) {
+  const name = nameOf(r);
+  const row = document.createElement("div");
+  row.className = "row sample";
+  row.setAttribute("role", "listitem");
+  row.setAttribute("aria-posinset", position + 1);
+  row.setAttribute("aria-setsize", setSize);
+  row.dataset.index = r;
+  row.tabIndex = r === page.focused ? 0 : -1;
+  const shown = describe(r);
+  row.setAttribute("aria-label", shown.filter((_, c) => c !== 1).join(", "));
+  checkbox(row, `Choose ${name}`, library.chosen[r] === 1, (event) => chooseFrom(r, event));
+  // A cell too narrow for its text still shows it whole on hover.
+  shown.forEach((text, column) => (cell(row, text, CELLS[column]).title = text));
+  const canvas = document.createElement("canvas");
+  canvas.width = COLUMNS;
+  canvas.height = 32;
+  canvas.setAttribute("role", "img");
+  canvas.setAttribute("aria-label", `Waveform of ${name}`);
+  // A click or a drag on the waveform plays from there.
+  canvas.addEventListener("pointerdown", (event) => {
+    const seekTo = (e) => {
+      const box = canvas.getBoundingClientRect();
+      seek(r, (e.clientX - box.left) / box.width);
+    };
+    seekTo(event);
+    canvas.setPointerCapture?.(event.pointerId);
+    canvas.onpointermove = (e) => e.buttons && seekTo(e);
+  });
+  row.append(canvas);
+  const controls = document.createElement("span");
+  controls.className = "controls";
+  row.append(controls);
+  const word = playing()?.index === r ? "Stop" : "Play";
+  button(controls, word, name, () => togglePlay(r)).className = "play";
+  button(controls, "Save", name, () => saveOne(r)).className = "save";
+  cell(row, "", "note");
+  // What a narrow screen shows on a line of its own, in place of the
+  // columns it has no room for.
+  cell(row, shown.slice(2, 7).join(" · "), "details");
+  // A click on the row itself takes the keyboard there; with Auto-play
+  // on, it plays.
+  row.addEventListener("click", (event) => {
+    if (event.target !== row && event.target.tagName !== "SPAN") return;
+    focusRow(r);
+    if (autoPlaying()) play(r);
+  });
+  dragOut(row, r);
+  return row;
+}
+
+function bankState(bank) {
+  if (bank.state === "opening") return "opening …";
+  if (bank.state === "failed") return bank.message;
+  const totals = `${bank.listed} samples · ${size(bank.size)} · ${totalDuration(bank.duration)}`;
+  if (bank.state === "listing") return `${totals} · listing …`;
+  if (bank.damage) return `${totals} · damaged at sample ${bank.listed}: ${bank.damage}`;
+  return `${totals} · listed`;
+}
+
+// A bank's header: choose all of it, collapse or expand it, what it holds,
+// and close it.
+export function bankHeader(bank) {
+  const row = document.createElement("div");
+  row.className = `row group ${bank.state}`;
+  row.setAttribute("role", "listitem");
+  row.dataset.bank = bank.id;
+  const box = checkbox(row, `Choose all of ${bank.path}`, false, () =>
+    chooseBank(bank, box.checked),
+  );
+  box.checked = bank.listed > 0 && bank.chosen === bank.listed;
+  box.indeterminate = bank.chosen > 0 && bank.chosen < bank.listed;
+  box.disabled = bank.listed === 0;
+  box.tabIndex = 0;
+  const toggle = document.createElement("button");
+  toggle.type = "button";
+  toggle.className = "toggle";
+  toggle.textContent = bank.path;
+  toggle.title = bank.path;
+  toggle.setAttribute("aria-expanded", String(!bank.collapsed));
+  toggle.disabled = bank.listed === 0;
+  toggle.addEventListener("click", () => {
+    bank.collapsed = !bank.collapsed;
+    layOut();
+  });
+  row.append(toggle);
+  cell(row, bankState(bank), "state").title = bankState(bank);
+  const close = document.createElement("button");
+  close.type = "button";
+  close.className = "close";
+  close.textContent = "Close";
+  close.setAttribute("aria-label", `Close ${bank.path}`);
+  close.addEventListener("click", () => closeBank(bank.id));
+  row.append(close);
+  return row;
+}
+
+// Where a damaged bank's list stopped.
+export function damageMark(bank) {
+  const row = document.createElement("div");
+  row.className = "row damage";
+  row.setAttribute("role", "listitem");
+  row.textContent = `Stopped here: ${bank.damage}.`;
+  return row;
+}
