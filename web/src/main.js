@@ -4,7 +4,8 @@
 // says.
 import { onWorker } from "./worker-bridge.js";
 import { page, say, setState } from "./state.js";
-import { addRows, bankOpened, library } from "./banks/banks.js";
+import { addRows, bankOf, bankOpened, formatOf, library, nameOf } from "./banks/banks.js";
+import { shownRows } from "./banks/view.js";
 import { layOut, refreshHeaders } from "./list/list.js";
 import { lastBuffer, playing, position } from "./player/player.js";
 import { dragReady, saveToFolder, showProgress, updateButtons } from "./saving/saving.js";
@@ -14,14 +15,12 @@ import "./keyboard/keyboard.js";
 import "./search/search.js";
 
 // What the worker says of a bank still open; nothing of one closed since.
-const aboutBank =
-  (handler) =>
-  (data) => {
-    const bank = library.byId.get(data.bank);
-    if (!bank) return;
-    handler(bank, data);
-    updateButtons();
-  };
+const aboutBank = (handler) => (data) => {
+  const bank = library.byId.get(data.bank);
+  if (!bank) return;
+  handler(bank, data);
+  updateButtons();
+};
 
 onWorker("stopped", (event) => {
   setState("failed");
@@ -88,6 +87,28 @@ window.vontrale = {
   playing: () => (playing() ? { index: playing().index, position: position() } : null),
   lastBuffer,
   page,
+  // The rows the search and sort show, in order, and the groups.
+  shown: () =>
+    shownRows().map((r) => ({
+      row: r,
+      bank: bankOf(r).path,
+      file: nameOf(r),
+      size: library.lengths[r],
+      format: formatOf(r),
+      channels: library.channels[r],
+      rate: library.rates[r],
+      bits: library.bits[r],
+      duration: library.durations[r],
+      chosen: library.chosen[r] === 1,
+    })),
+  groups: () =>
+    library.banks.map(({ path, state, message, listed, damage }) => ({
+      path,
+      state,
+      message,
+      listed,
+      damage,
+    })),
 };
 setState("empty");
 layOut();

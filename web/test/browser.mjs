@@ -171,7 +171,7 @@ export function toolOutput(bank) {
     stdout = error.stdout;
     code = error.status;
   }
-  const out = path.join(dir, `data_${path.basename(bank, ".sbk")}`);
+  const out = path.join(dir, `data_${path.basename(bank).replace(/\.sbk$/i, "")}`);
   const files = new Map();
   const names = existsSync(out) ? readdirSync(out).sort() : [];
   for (const name of names) files.set(name, readFileSync(path.join(out, name)));
@@ -215,4 +215,31 @@ export async function waitFor(page, fn, options = {}, ...args) {
 // policy would refuse it (eval, a script from elsewhere).
 export function injectScript(page, source) {
   return isWebKit ? page.driver.executeScript(source) : page.evaluate(source);
+}
+
+// A click on `selector` with `key` ("Shift", "Control") held, as a person
+// makes it.
+export async function clickHolding(page, key, selector) {
+  if (isWebKit) return page.clickHolding(key, selector);
+  await page.keyboard.down(key);
+  await page.click(selector);
+  await page.keyboard.up(key);
+}
+
+// `letter` pressed with `key` held: "Control" and "a" choose all shown.
+export async function pressHolding(page, key, letter) {
+  if (isWebKit) return page.pressHolding(key, letter);
+  await page.keyboard.down(key);
+  await page.keyboard.press(letter);
+  await page.keyboard.up(key);
+}
+
+// Opens `files` as one choice of many, as the Open banks button does.
+export async function openMany(page, files) {
+  await page.evaluate(() => (document.body.dataset.state = "choosing"));
+  await (await page.$("#file")).uploadFile(...files);
+  await page.waitForFunction(
+    () => ["listed", "damaged", "failed"].includes(document.body.dataset.state),
+    { timeout: 60_000 },
+  );
 }

@@ -11,6 +11,7 @@ import {
   fixture,
   launch,
   openBank,
+  openMany,
   openPage,
   servePage,
   toolOutput,
@@ -46,7 +47,7 @@ async function saved(page, name) {
 // Runs in the page: empties the private file system, lays out `files`
 // (name -> byte count, or -1 for a folder), and saves the open bank into
 // it, the writing of `failing` failing after its first piece.
-async function saveInto(files, failing = "") {
+async function saveInto(files, failing = "", chosenOnly = false) {
   const root = await navigator.storage.getDirectory();
   for await (const name of root.keys()) await root.removeEntry(name, { recursive: true });
   for (const [name, size] of Object.entries(files)) {
@@ -60,7 +61,7 @@ async function saveInto(files, failing = "") {
     await writable.write(new Uint8Array(size).fill(0x55));
     await writable.close();
   }
-  const answer = await window.vontrale.saveToFolder(root, failing);
+  const answer = await window.vontrale.saveToFolder(root, failing, chosenOnly);
   return { ...answer, status: document.getElementById("status").textContent };
 }
 
@@ -154,5 +155,39 @@ describe(`save all to folder in ${env.browser}`, () => {
       assert.ok(tool.files.has(name), `${name} is not the tool's`);
       assert.ok(bytes.equals(tool.files.get(name)), `${name} is not whole`);
     }
+  });
+
+  it("saves the chosen samples of two banks, each under its bank's folder; a cancel halfway", async (t) => {
+    if (missing) return t.skip(missing);
+    const many = toolOutput(fixture("many.sbk"));
+    const mixed = toolOutput(fixture("mixed.sbk"));
+    await openBank(page, fixture("mixed.sbk"));
+    await openMany(page, [fixture("many.sbk")]);
+    for (const [name, row] of [
+      ["sample0001.wav", 1],
+      ["sample0006.wav", 6],
+      ["sample0002.wav", 10],
+    ])
+      await clickByName(page, `Choose ${name}`, row);
+    const answer = await page.evaluate(saveInto, {}, "", true);
+    assert.equal(answer.status, "Saved 3 files into the folders of 2 banks.");
+    const files = { mixed: await saved(page, "data_mixed"), many: await saved(page, "data_many") };
+    assert.deepEqual([...files.mixed.keys()].sort(), ["sample0001.wav", "sample0006.wav"]);
+    assert.deepEqual([...files.many.keys()], ["sample0002.wav"]);
+    for (const name of files.mixed.keys())
+      assert.ok(files.mixed.get(name).equals(mixed.files.get(name)), name);
+    assert.ok(files.many.get("sample0002.wav").equals(many.files.get("sample0002.wav")));
+
+    await clickByName(page, "Choose all of many.sbk");
+    const saving = page.evaluate(saveInto, {}, "", true);
+    await page.waitForFunction(() => document.getElementById("progress").value >= 200, {
+      timeout: 120_000,
+    });
+    assert.match(await page.$eval("#count", (c) => c.textContent), /^\d+ of 20002 files$/);
+    await clickByName(page, "Cancel");
+    assert.equal((await saving).stopped, true);
+    const cut = await saved(page, "data_many");
+    assert.ok(cut.size >= 200 && cut.size < 20000, `${cut.size} files`);
+    for (const [name, bytes] of cut) assert.ok(bytes.equals(many.files.get(name)), name);
   });
 });

@@ -101,6 +101,26 @@ class WebKitPage {
     return this.driver.findElement(By.css(selector)).click();
   }
 
+  // A click with `key` ("Shift", "Control") held down.
+  async clickHolding(key, selector) {
+    const element = await this.driver.findElement(By.css(selector));
+    const held = Key[key.toUpperCase()];
+    // In one sequence, the driver lets the key go before the click; the
+    // input state lasts from one sequence to the next.
+    await this.driver.actions({ async: true }).keyDown(held).perform();
+    await this.driver.actions({ async: true }).click(element).perform();
+    await this.driver.actions({ async: true }).keyUp(held).perform();
+  }
+
+  async pressHolding(key, letter) {
+    const held = Key[key.toUpperCase()];
+    await this.driver.actions({ async: true }).keyDown(held).sendKeys(letter).keyUp(held).perform();
+  }
+
+  async type(selector, text) {
+    await this.driver.findElement(By.css(selector)).sendKeys(text);
+  }
+
   async clickAt(selector, fraction) {
     const element = await this.driver.findElement(By.css(selector));
     const { width } = await element.getRect();
@@ -126,14 +146,14 @@ class WebKitPage {
     return {
       // A file input takes the path as typed keys; a hidden one is shown
       // for that moment only.
-      async uploadFile(path) {
+      async uploadFile(...paths) {
         const shown = await page.evaluate((s) => {
           const input = document.querySelector(s);
           const was = input.hidden;
           input.hidden = false;
           return was;
         }, selector);
-        await page.driver.findElement(By.css(selector)).sendKeys(path);
+        await page.driver.findElement(By.css(selector)).sendKeys(paths.join("\n"));
         if (shown) await page.evaluate((s) => (document.querySelector(s).hidden = true), selector);
       },
     };

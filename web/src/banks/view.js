@@ -50,8 +50,10 @@ function matcher() {
 // per change of the rows, so that typing in the search only filters it.
 let sorted = { key: null, changes: -1, order: new Uint32Array(0) };
 
+const compareText = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
+
 const KEYS = {
-  file: (a, b) => (library.names[a] < library.names[b] ? -1 : library.names[a] > library.names[b]),
+  file: (a, b) => compareText(library.lowerNames[a], library.lowerNames[b]),
   size: (a, b) => library.lengths[a] - library.lengths[b],
   channels: (a, b) => library.channels[a] - library.channels[b],
   rate: (a, b) => library.rates[a] - library.rates[b],
@@ -62,9 +64,11 @@ const KEYS = {
 function formatRanks() {
   const names = new Map();
   for (let row = 0; row < library.rows; row++) if (library.owner[row]) names.set(formatOf(row), 0);
-  const ranks = new Map([...names.keys()].sort().map((name, rank) => [name, rank]));
+  const byName = [...names.keys()].sort((a, b) => compareText(a.toLowerCase(), b.toLowerCase()));
+  const ranks = new Map(byName.map((name, rank) => [name, rank]));
   const rank = new Uint16Array(library.rows);
-  for (let row = 0; row < library.rows; row++) if (library.owner[row]) rank[row] = ranks.get(formatOf(row));
+  for (let row = 0; row < library.rows; row++)
+    if (library.owner[row]) rank[row] = ranks.get(formatOf(row));
   return (a, b) => rank[a] - rank[b];
 }
 
@@ -104,7 +108,7 @@ export function rebuild() {
   } else {
     let banks = library.banks;
     if (key === "bank") {
-      banks = [...banks].sort((a, b) => (a.lowerPath < b.lowerPath ? -1 : a.lowerPath > b.lowerPath));
+      banks = [...banks].sort((a, b) => compareText(a.lowerPath, b.lowerPath));
       if (view.sort.descending) banks.reverse();
     }
     for (const bank of banks) {

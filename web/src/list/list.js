@@ -57,7 +57,10 @@ function build(entry, position) {
 
 export function render() {
   const first = Math.max(0, Math.floor(list.scrollTop / ROW) - OVERSCAN);
-  const last = Math.min(view.length, Math.ceil((list.scrollTop + list.clientHeight) / ROW) + OVERSCAN);
+  const last = Math.min(
+    view.length,
+    Math.ceil((list.scrollTop + list.clientHeight) / ROW) + OVERSCAN,
+  );
   const wanted = new Set();
   for (let i = first; i < last; i++) wanted.add(view.entries[i]);
   for (const [entry, line] of built) {

@@ -114,14 +114,12 @@ async function walk(entry, root, out) {
   }
   const reader = entry.createReader();
   // A folder's entries come a hundred or so at a time.
-  for (let entries; (entries = await readEntries(reader)).length > 0; )
+  for (let entries; (entries = await readEntries(reader)).length > 0;)
     for (const child of entries) await walk(child, root, out);
 }
 
 async function dropped(transfer) {
-  const entries = [...transfer.items]
-    .map((item) => item.webkitGetAsEntry?.())
-    .filter(Boolean);
+  const entries = [...transfer.items].map((item) => item.webkitGetAsEntry?.()).filter(Boolean);
   if (entries.length === 0) return [...transfer.files].map(placed);
   // One folder dropped is what was opened; of several, each keeps its name.
   const one = entries.length === 1 && entries[0].isDirectory;

@@ -133,7 +133,7 @@ export function showProgress(done, total) {
 // file's type, name and a URL of its bytes. The bytes must be at hand
 // when the drag starts, so they are made as the pointer goes down on the
 // row. Where the browser has no such drag, a row offers none.
-const dragsOut = /\b(Chrome|Chromium)\//.test(navigator.userAgent);
+const dragsOut = /Chrom(e|ium)\//.test(navigator.userAgent);
 let prepared = { row: -1, url: null };
 
 async function prepareDrag(r) {

@@ -46,7 +46,7 @@ export async function saveToFolder(files, current, root, failWriting = "") {
       throw new Error(sampleMessage(bank, ExtractStatus.cannotCreate, index));
     }
     try {
-      for (let piece; (piece = await nextPiece(bank, index)); ) {
+      for (let piece; (piece = await nextPiece(bank, index));) {
         stopIfAsked(current);
         await writable.write(piece);
         if (name === failWriting) throw new Error("the test's failed write");

@@ -1,0 +1,329 @@
+// A folder of banks in one list: banks at three depths, a damaged bank, an
+// unreadable one, a file that is not a bank and two banks of one name in
+// different folders; then finding, sorting, choosing and saving across
+// them, each file checked against the tool run on its bank.
+import assert from "node:assert/strict";
+import { copyFileSync, mkdirSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, it } from "node:test";
+import { unzipSync } from "fflate";
+import {
+  clickByName,
+  clickHolding,
+  downloads,
+  env,
+  fixture,
+  isChromium,
+  isWebKit,
+  launch,
+  openMany,
+  openPage,
+  pressHolding,
+  servePage,
+  toolOutput,
+  waitFor,
+} from "./browser.mjs";
+
+const TREE = {
+  "menu.sbk": "mixed.sbk",
+  "notes.txt": null,
+  "sfx/menu.sbk": "data_past_end.sbk",
+  "sfx/wrong.sbk": "wrong_id.sbk",
+  "sfx/ui/broken.sbk": "record_past_end.sbk",
+  "sfx/ui/click.SBK": "mixed.sbk",
+};
+const root = path.join(env.work, "tree", "banks");
+
+// Lays the folder out on disk, and runs the tool on each of its banks:
+// the files it writes, at the place it writes them, relative to the folder.
+function layOutTree() {
+  rmSync(root, { recursive: true, force: true });
+  const expected = { groups: {}, files: new Map() };
+  for (const [relative, from] of Object.entries(TREE)) {
+    const at = path.join(root, relative);
+    mkdirSync(path.dirname(at), { recursive: true });
+    if (!from) {
+      writeFileSync(at, "not a bank\n");
+      continue;
+    }
+    copyFileSync(fixture(from), at);
+    const tool = toolOutput(at);
+    const folder = relative.slice(0, relative.length - path.basename(relative).length);
+    const stem = path.basename(relative).replace(/\.sbk$/i, "");
+    for (const [name, bytes] of tool.files)
+      expected.files.set(`${folder}data_${stem}/${name}`, bytes);
+    expected.groups[relative] = { listed: tool.files.size, message: tool.message };
+  }
+  return expected;
+}
+
+function filesUnder(dir, prefix = "") {
+  return readdirSync(dir, { withFileTypes: true })
+    .flatMap((entry) =>
+      entry.isDirectory()
+        ? filesUnder(path.join(dir, entry.name), `${prefix}${entry.name}/`)
+        : [`${prefix}${entry.name}`],
+    )
+    .sort();
+}
+
+// Opens the folder as "Open folder" does. A driver that cannot hand a
+// folder to a folder input (Firefox's, WebKit's) hands over its files, and
+// the page is told where each sits, as the folder input would tell it.
+async function openFolder(page) {
+  await page.evaluate(() => (document.body.dataset.state = "choosing"));
+  if (isChromium) {
+    await (await page.$("#folder")).uploadFile(root);
+  } else {
+    const files = filesUnder(root);
+    await page.evaluate(() => {
+      const input = Object.assign(document.createElement("input"), { type: "file" });
+      Object.assign(input, { multiple: true, hidden: true, id: "test-files" });
+      document.body.append(input);
+    });
+    await (await page.$("#test-files")).uploadFile(...files.map((f) => path.join(root, f)));
+    await page.evaluate(
+      (paths) =>
+        window.vontrale.openFiles(
+          [...document.getElementById("test-files").files].map((file, i) => ({
+            file,
+            path: paths[i],
+            root: "banks",
+          })),
+        ),
+      files,
+    );
+  }
+  await page.waitForFunction(
+    () => ["listed", "damaged", "failed"].includes(document.body.dataset.state),
+    { timeout: 60_000 },
+  );
+}
+
+const shown = (page) => page.evaluate(() => window.vontrale.shown());
+const groups = (page) => page.evaluate(() => window.vontrale.groups());
+
+async function search(page, text) {
+  await page.evaluate(() => {
+    const box = document.getElementById("search");
+    box.value = "";
+    box.dispatchEvent(new Event("input"));
+  });
+  if (text) await page.type("#search", text);
+}
+
+function zipFiles(zip) {
+  return new Map(Object.entries(unzipSync(zip.bytes)).map(([k, v]) => [k, Buffer.from(v)]));
+}
+
+function assertSameFiles(got, expected) {
+  assert.deepEqual([...got.keys()].sort(), [...expected.keys()].sort());
+  for (const [name, bytes] of expected) assert.ok(got.get(name).equals(bytes), name);
+}
+
+describe(`a folder of banks in ${env.browser}`, () => {
+  let browser;
+  let page;
+  let expected;
+  before(async () => {
+    expected = layOutTree();
+    browser = await launch();
+    ({ page } = await openPage(browser));
+    await openFolder(page);
+  });
+  after(() => browser?.close());
+
+  it("lists every bank as a group: the damage, the unreadable bank and the skipped file", async () => {
+    const byPath = Object.fromEntries((await groups(page)).map((g) => [g.path, g]));
+    assert.deepEqual(Object.keys(byPath).sort(), Object.keys(TREE).sort());
+    assert.equal(byPath["notes.txt"].state, "failed");
+    assert.equal(byPath["notes.txt"].message, "bad file extension, only *.sbk supported");
+    for (const [relative, tool] of Object.entries(expected.groups)) {
+      const group = byPath[relative];
+      assert.equal(group.listed, tool.listed, relative);
+      if (!tool.message) assert.equal(group.state, "listed", relative);
+      else if (tool.listed === 0) assert.equal(group.message, tool.message, relative);
+      else assert.equal(group.damage, tool.message, relative);
+    }
+    // The headers say it in words.
+    const header = await page.$eval(".row.group", (h) => h.textContent);
+    assert.match(header, /^menu\.sbk.*8 samples.*listed/);
+    const totals = await page.$eval("#totals", (t) => t.textContent);
+    const samples = Object.values(expected.groups).reduce((n, g) => n + g.listed, 0);
+    assert.match(totals, new RegExp(`^4 banks · ${samples} samples · .* · 0 chosen$`));
+  });
+
+  it("saves all as a zip: each bank's files at their places, the tool's bytes", async () => {
+    await clickByName(page, "Save all as zip");
+    const [zip] = await downloads(page, 1);
+    assert.equal(zip.name, "banks.zip");
+    assertSameFiles(zipFiles(zip), expected.files);
+  });
+
+  it("refuses a bank whose files would land where an open bank's do, and keeps the list", async () => {
+    const before = await groups(page);
+    await openMany(page, [path.join(root, "menu.sbk")]);
+    const status = await page.$eval("#status", (s) => s.textContent);
+    assert.match(status, /^Error - not opened: its data_menu would be where menu\.sbk's is!/);
+    await openMany(page, [fixture("mixed.sbk")]);
+    const now = await groups(page);
+    assert.deepEqual(now.slice(0, before.length), before);
+    assert.deepEqual(
+      now.slice(before.length).map((g) => [g.path, g.state]),
+      [
+        ["menu.sbk", "failed"],
+        ["mixed.sbk", "listed"],
+      ],
+    );
+    // The groups at the end of the list come into view, and close.
+    await page.evaluate(() => {
+      const list = document.getElementById("list");
+      list.scrollTop = list.scrollHeight;
+      list.dispatchEvent(new Event("scroll"));
+    });
+    await clickByName(page, "Close mixed.sbk");
+    await page.evaluate(() => {
+      const refused = document.querySelector('.row.group.failed [aria-label="Close menu.sbk"]');
+      refused.dataset.testClick = "";
+    });
+    await page.click("[data-test-click]");
+    assert.deepEqual(await groups(page), before);
+  });
+
+  it("finds by file, bank and format, and leaves out words with a leading -", async () => {
+    const all = await shown(page);
+    for (const [query, count] of [
+      ["float", 2],
+      ["float -sfx", 1],
+      ["ui/", 11],
+      ["-sample0000", all.length - 4],
+      ["SFX/UI sample0007", 1],
+      ["nothing-like-this", 0],
+    ]) {
+      await search(page, query);
+      const found = await shown(page);
+      assert.equal(found.length, count, query);
+      // Every row matches every word and no left-out word.
+      for (const row of found) {
+        const text = `${row.bank} ${row.file} ${row.format}`.toLowerCase();
+        for (const word of query.toLowerCase().split(" "))
+          assert.equal(text.includes(word.replace(/^-/, "")), !word.startsWith("-"), query);
+      }
+    }
+    await search(page, "");
+    assert.equal((await shown(page)).length, all.length);
+  });
+
+  it("sorts by each column, ascending then descending, across all banks", async () => {
+    const natural = await shown(page);
+    const columns = ["File", "Bank", "Size", "Format", "Channels", "Rate", "Bits", "Duration"];
+    for (const column of columns) {
+      const key = column === "File" ? "file" : column.toLowerCase();
+      const compare = (a, b) =>
+        typeof a[key] === "number"
+          ? a[key] - b[key]
+          : a[key].toLowerCase() < b[key].toLowerCase()
+            ? -1
+            : a[key].toLowerCase() > b[key].toLowerCase()
+              ? 1
+              : 0;
+      for (const order of ["ascending", "descending"]) {
+        await clickByName(page, column);
+        const rows = await shown(page);
+        assert.equal(rows.length, natural.length, column);
+        for (let i = 1; i < rows.length; i++) {
+          const c = compare(rows[i - 1], rows[i]);
+          assert.ok(order === "ascending" ? c <= 0 : c >= 0, `${column} ${order} at ${i}`);
+        }
+        const sort = await page.evaluate(
+          (name) =>
+            [...document.querySelectorAll("[role=columnheader]")]
+              .find((h) => h.textContent.trim() === name)
+              .getAttribute("aria-sort"),
+          column,
+        );
+        assert.equal(sort, order, column);
+      }
+      await clickByName(page, column);
+      assert.deepEqual(await shown(page), natural, `${column}: the banks' own order again`);
+    }
+  });
+
+  it("chooses by Ctrl+A in a search, a checkbox and Shift+click, and saves just those", async () => {
+    await search(page, "click");
+    await page.focus("#list");
+    await pressHolding(page, "Control", "a");
+    await search(page, "");
+    const rows = await shown(page);
+    const menu = (name) => rows.find((r) => r.bank === "menu.sbk" && r.file === name).row;
+    await clickByName(page, "Choose sample0001.wav", menu("sample0001.wav"));
+    await clickHolding(page, "Shift", `.row[data-index="${menu("sample0003.wav")}"] .choose`);
+    const chosen = (await shown(page)).filter((r) => r.chosen).map((r) => `${r.bank}/${r.file}`);
+    assert.deepEqual(chosen, [
+      "menu.sbk/sample0001.wav",
+      "menu.sbk/sample0002.wav",
+      "menu.sbk/sample0003.wav",
+      ...[...Array(8).keys()].map((i) => `sfx/ui/click.SBK/sample000${i}.wav`),
+    ]);
+    assert.match(await page.$eval("#totals", (t) => t.textContent), / 11 chosen$/);
+    await clickByName(page, "Save chosen as zip");
+    const [zip] = await downloads(page, 1);
+    const wanted = new Map(
+      [...expected.files].filter(
+        ([name]) =>
+          name.startsWith("sfx/ui/data_click/") || /^data_menu\/sample000[123]/.test(name),
+      ),
+    );
+    assertSameFiles(zipFiles(zip), wanted);
+    // A bank's own checkbox chooses all of it, and lets it go.
+    await clickByName(page, "Choose all of sfx/menu.sbk");
+    const sfxMenu = expected.groups["sfx/menu.sbk"].listed;
+    assert.match(
+      await page.$eval("#totals", (t) => t.textContent),
+      new RegExp(` ${11 + sfxMenu} chosen$`),
+    );
+    await clickByName(page, "Choose all of sfx/menu.sbk");
+    await clickByName(page, "Choose all shown");
+    await clickByName(page, "Choose all shown");
+    assert.match(await page.$eval("#totals", (t) => t.textContent), / 0 chosen$/);
+  });
+
+  it("drags a row out as its file where the browser can, and offers no drag elsewhere", async () => {
+    const rows = await shown(page);
+    const r = rows.find((x) => x.bank === "menu.sbk" && x.file === "sample0002.wav").row;
+    const selector = `.row[data-index="${r}"]`;
+    if (!isChromium) {
+      assert.equal(await page.$eval(selector, (row) => row.draggable), false);
+      return;
+    }
+    const box = await page.$eval(`${selector} .size`, (c) => {
+      c.scrollIntoView({ block: "center" });
+      const b = c.getBoundingClientRect();
+      return { x: b.left + b.width / 2, y: b.top + b.height / 2 };
+    });
+    await page.mouse.move(box.x, box.y);
+    await page.mouse.down();
+    await waitFor(page, () => window.vontrale.dragReady());
+    const data = await page.evaluate(async (s) => {
+      const transfer = new DataTransfer();
+      document
+        .querySelector(s)
+        .dispatchEvent(
+          new DragEvent("dragstart", { bubbles: true, cancelable: true, dataTransfer: transfer }),
+        );
+      const url = transfer.getData("DownloadURL");
+      const bytes = new Uint8Array(
+        await (await fetch(url.split(":").slice(2).join(":"))).arrayBuffer(),
+      );
+      let text = "";
+      for (let i = 0; i < bytes.length; i += 0x8000)
+        text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return { url, base64: btoa(text) };
+    }, selector);
+    await page.mouse.up();
+    assert.match(data.url, /^audio\/wav:sample0002\.wav:blob:/);
+    assert.ok(
+      Buffer.from(data.base64, "base64").equals(expected.files.get("data_menu/sample0002.wav")),
+    );
+  });
+});
