@@ -1,7 +1,9 @@
 // Writes the banks the browser page's tests open, into the folder given:
 // a mixed bank of every kind of sample the page must show, the damaged
 // banks of the tool's own tests, a bank of 20,000 samples, and a sparse
-// bank of about 2 GiB with a few real records.
+// bank of about 2 GiB with a few real records. With "--bench", the
+// benchmark's banks instead: a folder of 100 banks of 2,000 samples each,
+// and a bank of 128 samples of 4 MiB.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -106,14 +108,37 @@ bool write_large_bank(const std::string& path) {
   return bank.good();
 }
 
+// Banks as a game ships them: many, each of short sounds of a few rates
+// and lengths; and one of long ones.
+bool write_bench_banks(const std::string& dir) {
+  const uint32_t rates[] = {11025, 22050, 44100};
+  bool ok = true;
+  for (uint32_t bank = 0; bank < 100 && ok; ++bank) {
+    BankBuilder sounds;
+    for (uint32_t i = 0; i < 2000; ++i)
+      sounds.add(pcm_format(1, rates[(bank + i) % 3], 16),
+                 tone(64 + (i * 37 + bank * 11) % 1000, 1, 2));
+    char name[32];
+    std::snprintf(name, sizeof name, "folder/bank%03u.sbk", bank);
+    ok = write_bytes(dir + name, sounds.build());
+  }
+  BankBuilder long_sounds;
+  for (uint32_t i = 0; i < 128; ++i)
+    long_sounds.add(pcm_format(2, 44100, 16), tone(1 << 20, 2, 2));
+  return ok && write_bytes(dir + "large-samples.sbk", long_sounds.build());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_web_fixtures folder\n");
+  const bool bench = argc == 3 && std::strcmp(argv[2], "--bench") == 0;
+  if (argc != 2 && !bench) {
+    std::fprintf(stderr, "usage: make_web_fixtures folder [--bench]\n");
     return 2;
   }
   const std::string dir = std::string(argv[1]) + "/";
+  if (bench)
+    return write_bench_banks(dir) ? 0 : 1;
   BankBuilder mixed = mixed_bank();
   Bytes good = mixed.build();
   BankBuilder many;

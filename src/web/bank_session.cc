@@ -114,3 +114,8 @@ long BankSession::next_frames(const float** frames) {
   *frames = frames_.data();
   return static_cast<long>(count);
 }
+
+void BankSession::release_buffers() {
+  buffer_.reset();
+  std::vector<float>().swap(frames_);
+}

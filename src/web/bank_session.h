@@ -60,6 +60,11 @@ class BankSession {
   // until the next call.
   long next_frames(const float** frames);
 
+  // Lets the copy buffer and the decoded frames go until the next read
+  // out or decoding: the page holds many banks open, and reads one at a
+  // time.
+  void release_buffers();
+
   // Bytes of data decoded in one piece, give or take a block: small
   // enough that a piece's frames stay a few MiB, large enough that a
   // piece costs one read.

@@ -32,9 +32,14 @@ std::unique_ptr<Peaks> reducer;
 std::vector<float> planar;
 
 // Makes `bank` the one the next calls are about; false when it is not open.
+// The bank read before lets its buffers go: a hundred open banks must not
+// hold a hundred of them.
 bool select(unsigned bank) {
   const auto found = sessions.find(bank);
-  session = found == sessions.end() ? nullptr : found->second.get();
+  BankSession* chosen = found == sessions.end() ? nullptr : found->second.get();
+  if (session && session != chosen)
+    session->release_buffers();
+  session = chosen;
   return session != nullptr;
 }
 

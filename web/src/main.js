@@ -6,7 +6,7 @@ import { onWorker } from "./worker-bridge.js";
 import { page, say, setState } from "./state.js";
 import { addRows, bankOf, bankOpened, formatOf, library, nameOf } from "./banks/banks.js";
 import { shownRows } from "./banks/view.js";
-import { layOut, refreshHeaders } from "./list/list.js";
+import { layOut, layOutSoon, refreshHeaders } from "./list/list.js";
 import { lastBuffer, playing, position } from "./player/player.js";
 import { dragReady, saveToFolder, showProgress, updateButtons } from "./saving/saving.js";
 import { closeAll, open, openFiles, settled } from "./opening/opening.js";
@@ -41,15 +41,14 @@ onWorker(
   aboutBank((bank, data) => {
     bankOpened(bank.id, data.count, data.directory);
     say(`${bank.name}: ${data.count} samples, listing …`);
-    layOut();
+    layOutSoon();
   }),
 );
 onWorker(
   "rows",
   aboutBank((bank, data) => {
     addRows(bank.id, data.start, data.rows);
-    layOut();
-    refreshHeaders();
+    layOutSoon();
   }),
 );
 onWorker(
@@ -70,6 +69,7 @@ onWorker(
     bank.state = "listed";
     document.body.dataset.memory = data.memory;
     say(`${bank.name}: ${bank.count} samples, into ${bank.directory}.`);
+    layOut();
     refreshHeaders();
     settled(bank);
   }),

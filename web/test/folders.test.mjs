@@ -14,12 +14,10 @@ import {
   env,
   fixture,
   isChromium,
-  isWebKit,
   launch,
   openMany,
   openPage,
   pressHolding,
-  servePage,
   toolOutput,
   waitFor,
 } from "./browser.mjs";

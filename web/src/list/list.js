@@ -2,7 +2,6 @@
 // so banks of any size list at once, and a line is built again as it comes
 // back into view.
 import { $, page } from "../state.js";
-import { library } from "../banks/banks.js";
 import { entryBank, isHeader, rebuild, view } from "../banks/view.js";
 import { bankHeader, damageMark, sampleRow } from "./rows.js";
 import { showTotals } from "../choosing/choosing.js";
@@ -30,6 +29,19 @@ export function layOut() {
   spacer.style.height = `${view.length * ROW}px`;
   render();
   showTotals();
+}
+
+// Rows come in batches faster than frames are drawn: the list is laid out
+// once a frame while banks list.
+let soon = false;
+export function layOutSoon() {
+  if (soon) return;
+  soon = true;
+  requestAnimationFrame(() => {
+    soon = false;
+    layOut();
+    refreshHeaders();
+  });
 }
 
 // Only the headers' words changed: they are built again where in view.

@@ -1,6 +1,6 @@
 // The list's two kinds of line: a sample's row and a bank's header.
 import { bytes, duration, hertz, size, totalDuration } from "../format.js";
-import { bankOf, choose, formatOf, library, nameOf } from "../banks/banks.js";
+import { bankOf, formatOf, library, nameOf } from "../banks/banks.js";
 import { page } from "../state.js";
 import { autoPlaying, play, playing, seek, togglePlay } from "../player/player.js";
 import { dragOut, saveOne } from "../saving/saving.js";

@@ -12,6 +12,7 @@ import { makeZip } from "client-zip";
 import { clickByName, downloads, env, fixture, launch, openBank, openPage } from "../browser.mjs";
 import { launchWebKit } from "../webkit.mjs";
 import { ffmpegCpu, keyToSound, pageDecode, soundBank, waveformsAtTheEnd } from "./audition.mjs";
+import { folderOfBanks } from "./banks.mjs";
 
 const PAIRS = Number(process.env.PAIRS ?? 7);
 const results = new URL("../../../bench/results.md", import.meta.url);
@@ -107,6 +108,7 @@ const decode16 = (await pageDecode(page, minute16.bank, 0)) / ffmpegCpu(minute16
 const decodeAdpcm = (await pageDecode(page, minuteAdpcm.bank, 0)) / ffmpegCpu(minuteAdpcm.wav);
 await pageDecode(page, tenMinutes.bank, 0);
 const playedMemory = Number(await page.evaluate(() => document.body.dataset.memory));
+const banks = await folderOfBanks(page, 3);
 const version = await browser.version();
 await browser.close();
 
@@ -133,7 +135,14 @@ const met =
   drawing <= 100 &&
   decode16 <= 2 &&
   decodeAdpcm <= 2 &&
-  playedMemory <= 64 << 20;
+  playedMemory <= 64 << 20 &&
+  banks.list <= 2000 &&
+  banks.heap <= 256 << 20 &&
+  banks.memory <= 64 << 20 &&
+  banks.search <= 50 &&
+  banks.sort <= 200 &&
+  banks.zip <= 2 &&
+  banks.bigZip <= 2;
 const commit = execSync("git rev-parse --short HEAD", { encoding: "utf8" }).trim();
 const section = `## The page in a browser
 
@@ -153,6 +162,15 @@ ${keyRow("arrowing down 10-second stereo samples", keysLong)}
 | the module's memory after a 10-minute stereo sample was decoded and played | none | WebAssembly memory | ${(playedMemory / 2 ** 20).toFixed(0)} MiB | | at most 64 MiB |
 | list 20,000 samples in WebKit from disk, every slice read by the page | the same in Chromium, read in the worker | wall | ${seconds(median(webkitLists))} s, ${(median(webkitLists) / list).toFixed(2)}× | ${seconds(Math.min(...webkitLists))} to ${seconds(Math.max(...webkitLists))} s | none: the cost of the page's reads |
 ${keyRow("arrowing down the 20,000 tiny samples", webkitKeys, "WebKit from disk")}
+| list a folder of 100 banks, ${banks.rows} samples in all, from the folder chosen to the last row | none | wall | ${seconds(banks.list)} s | ${seconds(Math.min(...banks.lists))} to ${seconds(Math.max(...banks.lists))} s | at most 2 s |
+| the page's JavaScript heap after listing them | none | used heap, after a collection | ${(banks.heap / 2 ** 20).toFixed(0)} MiB | | at most 256 MiB |
+| the module's memory after listing them | none | WebAssembly memory | ${(banks.memory / 2 ** 20).toFixed(0)} MiB | | at most 64 MiB |
+| a keystroke in Search over those rows, to the list redrawn | none | wall, in the page | ${ms(banks.search)} median | at most ${ms(banks.searchWorst)} | at most 50 ms |
+| a sort of those rows by duration, to the list redrawn | none | wall, in the page | ${ms(banks.sort)} median | at most ${ms(banks.sortWorst)} | at most 200 ms |
+| zip all 100 banks, from the click to the download | the tool run once per bank (${seconds(banks.zipTool)} s) | wall | ${banks.zip.toFixed(2)}× (${seconds(banks.zipTook)} s; the worker ${seconds(banks.zipWorker)} s) | | at most 2× |
+| the zip library alone, in Node, on the same files in memory: the floor | the tool run once per bank | wall | ${banks.zipFloor.toFixed(2)}× | | none |
+| zip a bank of 128 samples of 4 MiB | the tool on the bank (${seconds(banks.bigTool)} s) | wall | ${banks.bigZip.toFixed(2)}× (${seconds(banks.bigZipTook)} s; the worker ${seconds(banks.bigZipWorker)} s) | | at most 2× |
+| the zip library alone on those 512 MiB in memory: the floor | the tool on the bank | wall | ${banks.bigFloor.toFixed(2)}× (${seconds(banks.bigFloorTook)} s) | | none |
 `;
 const text = readFileSync(results, "utf8");
 const start = text.indexOf("## The page in a browser");

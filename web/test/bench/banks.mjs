@@ -1,0 +1,167 @@
+// The benchmark of a folder of banks in headless Chromium: 100 banks of
+// 2,000 samples listed, a keystroke in Search and a sort over all 200,000
+// rows, the zip of every bank against the tool run once per bank and the
+// zip library alone, and the zip of a bank of 128 samples of 4 MiB.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync } from "node:fs";
+import path from "node:path";
+import { makeZip } from "client-zip";
+import { clickByName, downloads, env, openBank } from "../browser.mjs";
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+// The benchmark's banks, made once by the fixtures' maker beside the tool.
+export function benchBanks() {
+  const dir = path.join(env.work, "bench-banks");
+  const folder = path.join(dir, "folder");
+  const large = path.join(dir, "large-samples.sbk");
+  if (!existsSync(path.join(folder, "bank099.sbk")) || !existsSync(large)) {
+    mkdirSync(folder, { recursive: true });
+    const maker = path.join(path.dirname(env.tool), "make_web_fixtures");
+    execFileSync(maker, [dir, "--bench"], { stdio: "inherit" });
+  }
+  return { folder, large };
+}
+
+// The tool on each bank, one run after another, into a fresh folder:
+// wall time in ms, and the folders it wrote.
+export function toolOnEach(banks) {
+  const dir = path.join(env.work, "bench-tool-each");
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  for (const bank of banks) symlinkSync(path.resolve(bank), path.join(dir, path.basename(bank)));
+  const start = performance.now();
+  for (const bank of banks)
+    execFileSync(env.tool, [path.basename(bank)], { cwd: dir, stdio: "ignore" });
+  return { took: performance.now() - start, dir };
+}
+
+// client-zip alone, in Node, on the tool's files read into memory first.
+export async function libraryZip(dir) {
+  const files = [];
+  for (const folder of readdirSync(dir)
+    .filter((name) => name.startsWith("data_"))
+    .sort())
+    for (const name of readdirSync(path.join(dir, folder)).sort())
+      files.push({ name: `${folder}/${name}`, bytes: readFileSync(path.join(dir, folder, name)) });
+  async function* entries() {
+    for (const { name, bytes } of files)
+      yield { name, size: bytes.length, lastModified: new Date(0), input: bytes };
+  }
+  const start = performance.now();
+  const reader = makeZip(entries()).getReader();
+  while (!(await reader.read()).done);
+  return performance.now() - start;
+}
+
+// From the click to the zip handed over; and the worker's own part.
+export async function zipTime(page) {
+  await page.evaluate(() => (window.__downloads = []));
+  const start = performance.now();
+  await clickByName(page, "Save all as zip");
+  await page.waitForFunction(() => window.__downloads.length >= 1, { timeout: 600_000 });
+  const took = performance.now() - start;
+  const worker = Number(await page.evaluate(() => document.body.dataset.took));
+  await page.evaluate(() => (window.__downloads = []));
+  return { took, worker };
+}
+
+export async function openFolder(page, folder) {
+  await page.evaluate(() => window.vontrale.closeAll());
+  await page.evaluate(() => (document.body.dataset.state = "choosing"));
+  const start = performance.now();
+  await (await page.$("#folder")).uploadFile(folder);
+  await page.waitForFunction(() => document.body.dataset.state === "listed", {
+    timeout: 120_000,
+    polling: 10,
+  });
+  return performance.now() - start;
+}
+
+// Runs in the page: one change of the search box or one click of a
+// heading, to the next frame drawn.
+async function timed(action, argument) {
+  const start = performance.now();
+  if (action === "search") {
+    const box = document.getElementById("search");
+    box.value = argument;
+    box.dispatchEvent(new Event("input"));
+  } else {
+    document.querySelector(`[data-sort="${argument}"]`).click();
+  }
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+  return performance.now() - start;
+}
+
+export async function folderOfBanks(page, runs) {
+  const { folder, large } = benchBanks();
+  const banks = readdirSync(folder).map((name) => path.join(folder, name));
+  const lists = [];
+  for (let i = 0; i < runs; i++) lists.push(await openFolder(page, folder));
+  const rows = await page.evaluate(() => window.vontrale.shown().length);
+  const client = await page.target().createCDPSession();
+  await client.send("HeapProfiler.collectGarbage");
+  const heap = (await page.metrics()).JSHeapUsedSize;
+  const memory = Number(await page.evaluate(() => document.body.dataset.memory));
+
+  // Typing "bank04 sample1" and its corrections, a keystroke at a time.
+  const typed = "bank04 sample1";
+  const searches = [];
+  for (let round = 0; round < 3; round++) {
+    for (let n = 1; n <= typed.length; n++)
+      searches.push(await page.evaluate(timed, "search", typed.slice(0, n)));
+    searches.push(await page.evaluate(timed, "search", "-bank0"));
+    searches.push(await page.evaluate(timed, "search", ""));
+  }
+  // A sort by duration, worked out anew each time: a sort by size between.
+  const sorts = [];
+  for (let round = 0; round < 5; round++) {
+    sorts.push(await page.evaluate(timed, "sort", "duration"));
+    for (const key of ["duration", "duration", "size", "size", "size"])
+      await page.evaluate(timed, "sort", key);
+  }
+
+  const zips = [];
+  const tools = [];
+  const floors = [];
+  for (let i = 0; i < runs; i++) {
+    zips.push(await zipTime(page));
+    const tool = toolOnEach(banks);
+    tools.push(tool.took);
+    floors.push(await libraryZip(tool.dir));
+  }
+  await downloads(page, 0);
+
+  await openBank(page, large);
+  const bigZips = [];
+  const bigTools = [];
+  const bigFloors = [];
+  for (let i = 0; i < runs; i++) {
+    bigZips.push(await zipTime(page));
+    const tool = toolOnEach([large]);
+    bigTools.push(tool.took);
+    bigFloors.push(await libraryZip(tool.dir));
+  }
+  return {
+    rows,
+    list: median(lists),
+    lists,
+    heap,
+    memory,
+    search: median(searches),
+    searchWorst: Math.max(...searches),
+    sort: median(sorts),
+    sortWorst: Math.max(...sorts),
+    zip: median(zips.map((z, i) => z.took / tools[i])),
+    zipWorker: median(zips.map((z) => z.worker)),
+    zipTook: median(zips.map((z) => z.took)),
+    zipTool: median(tools),
+    zipFloor: median(floors.map((f, i) => f / tools[i])),
+    bigZip: median(bigZips.map((z, i) => z.took / bigTools[i])),
+    bigZipTook: median(bigZips.map((z) => z.took)),
+    bigZipWorker: median(bigZips.map((z) => z.worker)),
+    bigTool: median(bigTools),
+    bigFloor: median(bigFloors.map((f, i) => f / bigTools[i])),
+    bigFloorTook: median(bigFloors),
+  };
+}
