@@ -1,9 +1,9 @@
 // Writes the banks the browser page's tests open, into the folder given:
 // a mixed bank of every kind of sample the page must show, the damaged
 // banks of the tool's own tests, a bank of 20,000 samples, and a sparse
-// bank of about 2 GiB with a few real records. With "--bench", the
-// benchmark's banks instead: a folder of 100 banks of 2,000 samples each,
-// and a bank of 128 samples of 4 MiB.
+// bank of about 2 GiB with a few real records, one of them of megabytes. With
+// "--bench", the benchmark's banks instead: a folder of 100 banks of 2,000
+// samples each, and a bank of 128 samples of 4 MiB.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -86,11 +86,14 @@ bool write_bytes(const std::string& path, const Bytes& bytes) {
   return false;
 }
 
-// The 2 GiB bank: a header and table, and three records spread over it,
-// the last ending near its end. Written sparse: only the records take disk.
+// The 2 GiB bank: a header and table, and four records spread over it,
+// the last ending near its end; the one at 1 GiB holds a few megabytes, more
+// than a zip takes into memory at once. Written sparse: only the records
+// take disk.
 bool write_large_bank(const std::string& path) {
-  const uint64_t positions[] = {0x1000, 0x7FFFFF00, 0x80000000 - 64 + 0x7000};
-  Bytes head = bank_header(1, 3);
+  const uint64_t positions[] = {0x1000, 0x7FFFFF00, 0x80000000 - 64 + 0x7000,
+                                0x40000000};
+  Bytes head = bank_header(1, 4);
   for (uint64_t position : positions)
     append_u32_le(head, static_cast<uint32_t>(position));
   std::ofstream bank(path, std::ios::binary | std::ios::trunc);
@@ -103,6 +106,7 @@ bool write_large_bank(const std::string& path) {
   put(positions[0], record_bytes(pcm_format(1, 8000, 8), tone(4000, 1, 1)));
   put(positions[1], record_bytes(pcm_format(1, 8000, 16), tone(3000, 1, 2)));
   put(positions[2], record_bytes(pcm_format(2, 8000, 8), tone(5000, 2, 1)));
+  put(positions[3], record_bytes(pcm_format(2, 44100, 16), tone(900000, 2, 2)));
   // Up to 2 GiB + 64 KiB: the bank's end lies past the last record.
   put(0x80010000 - 1, Bytes{0});
   return bank.good();

@@ -49,6 +49,9 @@ class BankSession {
   // last piece, or -1 when a read of the bank failed. *bytes stays good
   // until the next call.
   long next_piece(const unsigned char** bytes);
+  // Where that file's data lies in the bank: after its header, the file is
+  // the bank's bytes from here on, unchanged.
+  uint64_t data_position() const { return record_.data_position; }
 
   // Starts decoding sample `index`, for hearing and seeing it: `done` with
   // *decode telling whether it can be decoded and *plan how, or why the

@@ -12,6 +12,8 @@
 #include "web/bank_session.h"
 #include "words/bank_path.h"
 #include "words/messages.h"
+#include "zip/crc32.h"
+#include "zip/zip_writer.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ const float* frames = nullptr;
 std::vector<float> peaks;
 std::unique_ptr<Peaks> reducer;
 std::vector<float> planar;
+ZipWriter zip;
+size_t zip_length = 0;
 
 // Makes `bank` the one the next calls are about; false when it is not open.
 // The bank read before lets its buffers go: a hundred open banks must not
@@ -115,6 +119,49 @@ long decrunch_next_piece() {
 
 const unsigned char* decrunch_piece() {
   return piece;
+}
+
+// Where the data of the file being read out lies in its bank, as a double.
+double decrunch_data_position() {
+  return session ? static_cast<double>(session->data_position()) : 0;
+}
+
+// The CRC-32 `crc` taken on over `length` bytes at `bytes`.
+unsigned decrunch_crc32(unsigned crc, const unsigned char* bytes,
+                        size_t length) {
+  return crc32_update(crc, bytes, length);
+}
+
+// A zip archive, made by the worker a file at a time: each call gives the
+// bytes that go next (or, for the central record, at the end), and their
+// length at decrunch_zip_length().
+void decrunch_zip_begin() {
+  zip = ZipWriter();
+}
+
+const unsigned char* decrunch_zip_add(const char* name, double size,
+                                      unsigned crc, int year, int month,
+                                      int day, int hour, int minute,
+                                      int second) {
+  const ZipTime time{year, month, day, hour, minute, second};
+  const auto& local = zip.add({name, static_cast<uint64_t>(size), crc, time});
+  zip_length = local.size();
+  return local.data();
+}
+
+const unsigned char* decrunch_zip_central() {
+  zip_length = zip.central_record().size();
+  return zip.central_record().data();
+}
+
+const unsigned char* decrunch_zip_finish() {
+  const auto& end = zip.finish();
+  zip_length = end.size();
+  return end.data();
+}
+
+size_t decrunch_zip_length() {
+  return zip_length;
 }
 
 // Why the last sample checked cannot be decoded; "" when it can.

@@ -1,10 +1,19 @@
 // Starts the browser a test run is for, headless, and opens the built page
 // from disk with every request recorded.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
 import { createServer } from "node:http";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { unzipSync } from "fflate";
 import puppeteer from "puppeteer-core";
 import { launchWebKit } from "./webkit.mjs";
 
@@ -242,4 +251,15 @@ export async function openMany(page, files) {
     () => ["listed", "damaged", "failed"].includes(document.body.dataset.state),
     { timeout: 60_000 },
   );
+}
+
+// The files of a zip the page saved, once Info-ZIP's unzip has tested it
+// whole (every CRC-32 against its file's bytes): a reader this project did
+// not write.
+export function unzipChecked(bytes) {
+  mkdirSync(env.work, { recursive: true });
+  const file = path.join(env.work, "saved.zip");
+  writeFileSync(file, bytes);
+  execFileSync("unzip", ["-tq", file], { stdio: "pipe" });
+  return unzipSync(bytes);
 }

@@ -4,7 +4,6 @@
 import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync, truncateSync } from "node:fs";
 import path from "node:path";
-import { unzipSync } from "fflate";
 import { after, before, describe, it } from "node:test";
 import {
   clickByName,
@@ -16,6 +15,7 @@ import {
   openBank,
   openPage,
   toolOutput,
+  unzipChecked,
 } from "./browser.mjs";
 
 const DAMAGED = [
@@ -53,7 +53,7 @@ describe(`damaged banks in ${env.browser}`, () => {
         // Its zip holds exactly the files the tool writes before it stops.
         await clickByName(page, "Save all as zip");
         const [zip] = await downloads(page, 1);
-        const saved = unzipSync(zip.bytes);
+        const saved = unzipChecked(zip.bytes);
         const stem = path.basename(name, ".sbk");
         assert.deepEqual(
           Object.keys(saved).sort(),

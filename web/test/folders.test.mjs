@@ -6,7 +6,6 @@ import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
-import { unzipSync } from "fflate";
 import {
   clickByName,
   clickHolding,
@@ -19,6 +18,7 @@ import {
   openPage,
   pressHolding,
   toolOutput,
+  unzipChecked,
   waitFor,
 } from "./browser.mjs";
 
@@ -111,7 +111,7 @@ async function search(page, text) {
 }
 
 function zipFiles(zip) {
-  return new Map(Object.entries(unzipSync(zip.bytes)).map(([k, v]) => [k, Buffer.from(v)]));
+  return new Map(Object.entries(unzipChecked(zip.bytes)).map(([k, v]) => [k, Buffer.from(v)]));
 }
 
 function assertSameFiles(got, expected) {

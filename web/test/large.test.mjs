@@ -3,7 +3,6 @@
 import assert from "node:assert/strict";
 import { statSync } from "node:fs";
 import { after, before, describe, it } from "node:test";
-import { unzipSync } from "fflate";
 import {
   clickByName,
   downloads,
@@ -13,6 +12,7 @@ import {
   openBank,
   openPage,
   toolOutput,
+  unzipChecked,
 } from "./browser.mjs";
 
 const MAX_MEMORY = 64 << 20;
@@ -21,7 +21,7 @@ const shownNames = (page) =>
   page.$$eval(".row[data-index] .name", (cells) => cells.map((c) => c.textContent));
 
 function assertZipIsTheTools(zip, tool, folder) {
-  const entries = unzipSync(zip);
+  const entries = unzipChecked(zip);
   assert.equal(Object.keys(entries).length, tool.size);
   for (const [name, bytes] of tool)
     assert.ok(Buffer.from(entries[`${folder}/${name}`]).equals(bytes), name);

@@ -5,7 +5,6 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { unzipSync } from "fflate";
 import {
   clickByName,
   downloads,
@@ -18,6 +17,7 @@ import {
   requestsMade,
   rowsShown,
   toolOutput,
+  unzipChecked,
   waitFor,
 } from "./browser.mjs";
 
@@ -67,7 +67,7 @@ describe(`the page in ${env.browser}`, () => {
     await clickByName(page, "Save all as zip");
     const [zip] = await downloads(page, 1);
     assert.equal(zip.name, "data_demo.zip");
-    assertSameFiles(new Map(Object.entries(unzipSync(zip.bytes))), tool.files, "data_demo/");
+    assertSameFiles(new Map(Object.entries(unzipChecked(zip.bytes))), tool.files, "data_demo/");
   });
 
   it("shows every kind of sample of the mixed bank with its format and duration", async () => {
@@ -76,7 +76,7 @@ describe(`the page in ${env.browser}`, () => {
     const tool = toolOutput(fixture("mixed.sbk"));
     await clickByName(page, "Save all as zip");
     const [zip] = await downloads(page, 1);
-    assertSameFiles(new Map(Object.entries(unzipSync(zip.bytes))), tool.files, "data_mixed/");
+    assertSameFiles(new Map(Object.entries(unzipChecked(zip.bytes))), tool.files, "data_mixed/");
     for (const i of [2, 5, 6, 7]) await clickByName(page, `Save sample000${i}.wav`, i);
     for (const { name, bytes } of await downloads(page, 4))
       assert.ok(bytes.equals(tool.files.get(name)), name);

@@ -7,8 +7,12 @@
 // from disk), the page reads it and posts it back; meanwhile the module
 // sleeps (Asyncify), and a call into it gives a Promise of its result.
 /* global createDecrunchModule */
+import { onStartingAfresh } from "./jobs.js";
+import { ReadAhead } from "./read-ahead.js";
 
 const slices = new FileReaderSync();
+export const readAhead = new ReadAhead();
+onStartingAfresh(() => readAhead.forget());
 export let core = null;
 // The open banks by the number the page gave each: its file, which
 // readSlice reads, its `data_<stem>` and what has been listed of it.
@@ -16,21 +20,18 @@ export const banks = new Map(); // id -> { id, file, directory, listed, names, c
 
 let readsHere = true; // false once the worker was refused a read
 let asyncify = null;
-const waiting = new Map(); // slice request -> its `done`
+const waiting = new Map(); // slice request -> what takes its bytes
 let nextSlice = 1;
 
 function readHere(file, position, end) {
-  return new Uint8Array(slices.readAsArrayBuffer(file.slice(position, end)));
+  const whole = position === 0 && end === file.size;
+  return new Uint8Array(slices.readAsArrayBuffer(whole ? file : file.slice(position, end)));
 }
 
-// Asks the page for the slice; `done` gets its length once it is in place.
-function readByPage(id, position, end, pointer, done) {
+// Asks the page for the bytes; `arrived` gets them, or null.
+function readByPage(id, position, end, arrived) {
   const slice = nextSlice++;
-  waiting.set(slice, (bytes) => {
-    if (!bytes) return done(-1);
-    core.HEAPU8.set(bytes, pointer);
-    done(bytes.length);
-  });
+  waiting.set(slice, arrived);
   postMessage({ type: "slice", slice, token: id, position, end });
 }
 
@@ -49,18 +50,28 @@ export const ready = Promise.resolve().then(() => {
     const file = banks.get(id)?.file;
     if (!file) return done(-1);
     const end = Math.min(position + length, file.size);
+    const copy = (bytes) => {
+      module.HEAPU8.set(bytes, pointer);
+      return done(bytes.length);
+    };
+    const held = readAhead.held(id, position, end);
+    if (held) return copy(held);
+    const until = readAhead.extent(id, position, end, file.size);
+    const arrived = (bytes) => {
+      if (!bytes) return done(-1);
+      readAhead.keep(id, position, bytes);
+      return copy(bytes.subarray(0, end - position));
+    };
     if (readsHere) {
       try {
-        const slice = readHere(file, position, end);
-        module.HEAPU8.set(slice, pointer);
-        return done(slice.length);
+        return arrived(readHere(file, position, until));
       } catch (error) {
         // Refused for good: every read goes through the page from now on.
         if (error.name !== "NotReadableError") return done(-1);
         readsHere = false;
       }
     }
-    readByPage(id, position, end, pointer, done);
+    readByPage(id, position, until, arrived);
   };
   core = module;
 });

@@ -12,9 +12,16 @@ export const jobs = { generation: 0, cancelled: false };
 const waiting = { urgent: [], later: [] };
 let running = false;
 
-export function exclusive(job, urgent = false) {
+// Each job reads the banks as they are when it starts: what was read ahead
+// for an earlier one is let go, so that a bank changed on disk since is
+// found out rather than read as it was. A job that `readsOn` goes on with
+// it: a bank's listing, batch after batch.
+let startingAfresh = () => {};
+export const onStartingAfresh = (fn) => (startingAfresh = fn);
+
+export function exclusive(job, urgent = false, readsOn = false) {
   return new Promise((resolve, reject) => {
-    (urgent ? waiting.urgent : waiting.later).push({ job, resolve, reject });
+    (urgent ? waiting.urgent : waiting.later).push({ job, resolve, reject, readsOn });
     if (!running) runNext();
   });
 }
@@ -27,6 +34,7 @@ async function runNext() {
   running = Boolean(next);
   if (!next) return;
   try {
+    if (!next.readsOn) startingAfresh();
     next.resolve(await next.job());
   } catch (error) {
     next.reject(error);

@@ -3,7 +3,7 @@
 // damaged record the end of its bank's list. Banks list one after another;
 // a damaged or unreadable bank stops only its own list.
 import { BankStatus, ExtractStatus } from "../status.js";
-import { banks, call, core, ready, memory, string, withString } from "./core.js";
+import { banks, call, core, ready, memory, readAhead, string, withString } from "./core.js";
 import { exclusive, pause } from "./jobs.js";
 import { sampleMessage } from "./read-out.js";
 
@@ -14,8 +14,21 @@ const BATCH = 1000; // rows checked between two looks at the message queue
 // such places in one, so they are compared without it.
 const place = (bank) => `${bank.folder}${bank.directory}`.toLowerCase();
 
-// Opens `file` as bank `id`; `path` is where it sits in what was opened.
-export async function open(file, id, path) {
+// The banks waiting for their turn. Banks open and list one after another:
+// a bank's bytes are read in a few large reads while it lists, where banks
+// listed side by side would read each other's out of the read-ahead.
+const waiting = new Set();
+let turns = Promise.resolve();
+
+// Opens `file` as bank `id`, once the banks before it are listed; `path`
+// is where it sits in what was opened.
+export function open(file, id, path) {
+  waiting.add(id);
+  turns = turns.then(() => waiting.delete(id) && openAndList(file, id, path)).catch(() => {});
+  return turns;
+}
+
+async function openAndList(file, id, path) {
   await ready;
   // A bank opens only between two jobs: a job that waits for a slice
   // holds the banks it began with.
@@ -55,7 +68,7 @@ async function list(bank, count) {
     const end = Math.min(count, start + BATCH);
     // A batch at a time in the core, as every other job: a read that
     // waits for the page must not have another call come between.
-    const damaged = await exclusive(() => listBatch(bank, start, end));
+    const damaged = await exclusive(() => listBatch(bank, start, end), false, true);
     if (damaged || bank.closed) return;
     await pause();
   }
@@ -117,13 +130,20 @@ function send(bank, start, end, rows) {
 }
 
 // Closes bank `id`: its listing stops, and the core lets it go once the
-// job under way is done.
+// job under way is done. A bank still waiting never opens.
 export function close(id) {
+  if (waiting.delete(id)) return;
   const bank = banks.get(id);
   if (!bank) return;
   bank.closed = true;
   exclusive(() => {
     core._decrunch_close(id);
+    readAhead.forget(id);
     banks.delete(id);
   });
+}
+
+export function closeAll() {
+  waiting.clear();
+  for (const id of [...banks.keys()]) close(id);
 }

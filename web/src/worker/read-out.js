@@ -30,6 +30,21 @@ export async function nextPiece(bank, index) {
   return core.HEAPU8.slice(at, at + length);
 }
 
+// The rest of the file being read out, a piece at a time: `use(at,
+// length)` for each, while its bytes are at `at` in the module's memory.
+// It awaits only what must wait: a file of many small samples has a million
+// pieces.
+export async function eachPiece(bank, index, use) {
+  for (;;) {
+    let length = call("decrunch_next_piece");
+    if (typeof length !== "number") length = await length;
+    if (length < 0) throw new ReadFailed(sampleMessage(bank, ExtractStatus.readFailed, index));
+    if (length === 0) return;
+    const used = use(core._decrunch_piece(), length);
+    if (used) await used;
+  }
+}
+
 // The rest of the file being read out, in one array.
 export async function wholeFile(bank, index) {
   const pieces = [];

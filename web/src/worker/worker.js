@@ -1,9 +1,9 @@
 // The page's worker: it holds the core and does all the bank work, one
 // sample at a time, as the page asks. Each job is a file beside this one.
-import { banks, memory, sliceRead } from "./core.js";
+import { memory, sliceRead } from "./core.js";
 import { CannotPlay, decode, peaks } from "./decoding.js";
 import { Stopped, exclusive, jobs } from "./jobs.js";
-import { close, open } from "./listing.js";
+import { close, closeAll, open } from "./listing.js";
 import { wav } from "./read-out.js";
 import { chosenFiles } from "./chosen.js";
 import { zip } from "./zip.js";
@@ -41,7 +41,7 @@ async function answer(data, job, transfer = () => []) {
 onmessage = async ({ data }) => {
   switch (data.type) {
     case "open":
-      await open(data.file, data.bank, data.path);
+      open(data.file, data.bank, data.path);
       break;
     case "close":
       close(data.bank);
@@ -49,7 +49,7 @@ onmessage = async ({ data }) => {
     case "close-all":
       // A save under way stops with them.
       jobs.generation++;
-      for (const id of [...banks.keys()]) close(id);
+      closeAll();
       break;
     case "slice":
       sliceRead(data.slice, data.bytes);

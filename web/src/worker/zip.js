@@ -1,62 +1,105 @@
-// Samples as a zip, each at its place under its bank's `data_<stem>/`,
-// streamed through client-zip.
-import { makeZip } from "client-zip";
+// Samples as a zip, each at its place under its bank's `data_<stem>/`. The
+// core takes each file's CRC-32 as the file is read out, in the module's
+// memory, and makes the zip's headers; the worker only gathers the bytes.
+// A large file's data goes in as a slice of its bank, which is the data
+// unchanged: read once for its CRC, and never copied.
+import { core, withString } from "./core.js";
 import { pause, stopIfAsked } from "./jobs.js";
-import { beginWav, nextPiece, progress, wholeFile } from "./read-out.js";
+import { beginWav, eachPiece, progress } from "./read-out.js";
 
-const BLOB_PART = 16 << 20; // a zip's bytes are gathered into parts of this
-const SMALL_FILE = 1 << 20; // a file up to this size goes into a zip whole
+const LARGE = 1 << 20; // a file's data past this goes in as a slice of its bank
+const BLOB_PART = 16 << 20; // small pieces are gathered into Blob parts of this
 
-async function* zipEntries(files, current) {
+// Bytes gathered into Blob parts, which a browser may keep on disk: the
+// worker holds at most one part of its own.
+class BlobParts {
+  parts = [];
+  buffer = new Uint8Array(BLOB_PART);
+  used = 0;
+
+  add(bytes) {
+    if (this.used + bytes.length > this.buffer.length) this.flush();
+    if (bytes.length > this.buffer.length) return this.parts.push(new Blob([bytes]));
+    this.buffer.set(bytes, this.used);
+    this.used += bytes.length;
+  }
+
+  addBlob(blob) {
+    this.flush();
+    this.parts.push(blob);
+  }
+
+  // A Blob copies its bytes when made, so the buffer serves again.
+  flush() {
+    if (this.used > 0) this.parts.push(new Blob([this.buffer.subarray(0, this.used)]));
+    this.used = 0;
+  }
+
+  blob(type) {
+    this.flush();
+    return new Blob(this.parts, { type });
+  }
+}
+
+// The bytes the core's zip writer last gave, straight out of its memory.
+function zipBytes(at) {
+  return core.HEAPU8.subarray(at, at + core._decrunch_zip_length());
+}
+
+// The local header of a file, which goes next, and its central record.
+function addToZip(zip, directory, name, size, crc, lastModified) {
+  const t = new Date(lastModified);
+  const at = withString(name, (text) =>
+    core._decrunch_zip_add(
+      text,
+      size,
+      crc,
+      t.getFullYear(),
+      t.getMonth() + 1,
+      t.getDate(),
+      t.getHours(),
+      t.getMinutes(),
+      t.getSeconds(),
+    ),
+  );
+  zip.add(zipBytes(at));
+  directory.add(zipBytes(core._decrunch_zip_central()));
+}
+
+// One file into the zip: its CRC first, as it is read out, then its local
+// header and its bytes. A small file's pieces are kept until then; a large
+// one keeps only its WAV header, and its data is a slice of the bank.
+async function addFile(zip, directory, { bank, index, path }, current) {
+  const size = await beginWav(bank, index);
+  const large = size > LARGE;
+  const kept = [];
+  let crc = 0;
+  await eachPiece(bank, index, (at, length) => {
+    crc = core._decrunch_crc32(crc, at, length);
+    if (!large || kept.length === 0) kept.push(core.HEAPU8.slice(at, at + length));
+    // A large file lets a cancel in between its pieces.
+    return large ? pause()?.then(() => stopIfAsked(current)) : null;
+  });
+  addToZip(zip, directory, path, size, crc, bank.file.lastModified);
+  for (const piece of kept) zip.add(piece);
+  if (large) {
+    const data = core._decrunch_data_position();
+    zip.addBlob(bank.file.slice(data, data + size - kept[0].length));
+  }
+}
+
+export async function zip(files, current) {
+  const zip = new BlobParts();
+  const directory = new BlobParts();
+  core._decrunch_zip_begin();
   for (let n = 0; n < files.length; n++) {
-    const { bank, index, path: name } = files[n];
     progress(n, files.length);
     await pause();
     stopIfAsked(current);
-    const size = await beginWav(bank, index);
-    const lastModified = new Date(bank.file.lastModified);
-    if (size <= SMALL_FILE) {
-      // A file of at most a few pieces goes whole: a stream per file costs
-      // more than the copy.
-      yield { name, size, lastModified, input: await wholeFile(bank, index) };
-      continue;
-    }
-    const input = new ReadableStream(
-      {
-        async pull(controller) {
-          stopIfAsked(current);
-          const piece = await nextPiece(bank, index);
-          if (piece) controller.enqueue(piece);
-          else controller.close();
-        },
-      },
-      { highWaterMark: 0 },
-    );
-    yield { name, size, lastModified, input };
+    await addFile(zip, directory, files[n], current);
   }
+  zip.addBlob(directory.blob());
+  zip.add(zipBytes(core._decrunch_zip_finish()));
   progress(files.length, files.length);
-}
-
-// The zip as a stream, gathered into Blob parts, which a browser may keep
-// on disk: the worker never holds the samples in its own memory.
-export async function zip(files, current) {
-  const parts = [];
-  let pending = [];
-  let pendingBytes = 0;
-  const reader = makeZip(zipEntries(files, current)).getReader();
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    pending.push(value);
-    pendingBytes += value.byteLength;
-    if (pendingBytes >= BLOB_PART) {
-      parts.push(new Blob(pending));
-      pending = [];
-      pendingBytes = 0;
-      await pause();
-      stopIfAsked(current);
-    }
-  }
-  parts.push(new Blob(pending));
-  return new Blob(parts, { type: "application/zip" });
+  return zip.blob("application/zip");
 }

@@ -1,7 +1,8 @@
 // The benchmark of a folder of banks in headless Chromium: 100 banks of
 // 2,000 samples listed, a keystroke in Search and a sort over all 200,000
-// rows, the zip of every bank against the tool run once per bank and the
-// zip library alone, and the zip of a bank of 128 samples of 4 MiB.
+// rows, the zip of every bank against the tool run once per bank and a zip
+// library alone, and the zip of a bank of 128 samples of 4 MiB against the
+// tool and against the browser reading the bank alone.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync } from "node:fs";
 import path from "node:path";
@@ -36,7 +37,8 @@ export function toolOnEach(banks) {
   return { took: performance.now() - start, dir };
 }
 
-// client-zip alone, in Node, on the tool's files read into memory first.
+// client-zip alone, in Node, on the tool's files read into memory first:
+// the library the page zipped with before its zips were made by the core.
 export async function libraryZip(dir) {
   const files = [];
   for (const folder of readdirSync(dir)
@@ -52,6 +54,42 @@ export async function libraryZip(dir) {
   const reader = makeZip(entries()).getReader();
   while (!(await reader.read()).done);
   return performance.now() - start;
+}
+
+// The browser's own floor under any zip of a bank, which must read every
+// byte for its CRC-32: a worker reading the file alone, 32 MiB at a time as
+// the page's worker does, then as one stream. Wall time in ms, each.
+export async function browserRead(page, file) {
+  await page.evaluate(() => {
+    const input = Object.assign(document.createElement("input"), { type: "file", id: "read" });
+    input.hidden = true;
+    document.body.append(input);
+  });
+  await (await page.$("#read")).uploadFile(file);
+  return page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const source = `onmessage = async ({ data: file }) => {
+          const reader = new FileReaderSync();
+          let start = performance.now();
+          for (let at = 0; at < file.size; at += 32 << 20)
+            reader.readAsArrayBuffer(file.slice(at, at + (32 << 20)));
+          const pieces = performance.now() - start;
+          start = performance.now();
+          const stream = file.stream().getReader();
+          while (!(await stream.read()).done);
+          postMessage({ pieces, stream: performance.now() - start });
+        };`;
+        const worker = new Worker(URL.createObjectURL(new Blob([source])));
+        const input = document.getElementById("read");
+        worker.onmessage = ({ data }) => {
+          worker.terminate();
+          input.remove();
+          resolve(data);
+        };
+        worker.postMessage(input.files[0]);
+      }),
+  );
 }
 
 // From the click to the zip handed over; and the worker's own part.
@@ -136,11 +174,13 @@ export async function folderOfBanks(page, runs) {
   const bigZips = [];
   const bigTools = [];
   const bigFloors = [];
+  const bigReads = [];
   for (let i = 0; i < runs; i++) {
     bigZips.push(await zipTime(page));
     const tool = toolOnEach([large]);
     bigTools.push(tool.took);
     bigFloors.push(await libraryZip(tool.dir));
+    bigReads.push(await browserRead(page, large));
   }
   return {
     rows,
@@ -163,5 +203,9 @@ export async function folderOfBanks(page, runs) {
     bigTool: median(bigTools),
     bigFloor: median(bigFloors.map((f, i) => f / bigTools[i])),
     bigFloorTook: median(bigFloors),
+    bigRead: median(bigReads.map((r, i) => r.pieces / bigTools[i])),
+    bigReadTook: median(bigReads.map((r) => r.pieces)),
+    bigStream: median(bigReads.map((r, i) => r.stream / bigTools[i])),
+    bigStreamTook: median(bigReads.map((r) => r.stream)),
   };
 }

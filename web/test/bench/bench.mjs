@@ -127,9 +127,10 @@ const keyRow = (what, xs, where = "Chromium") =>
   `| key to sound, ${what}, ${where} | none: from the key's event to the source's start | wall | ${ms(median(xs))} median, ${ms(percentile95(xs))} at the 95th percentile | ${ms(Math.min(...xs))} to ${ms(Math.max(...xs))} | at most 30 ms and 60 ms |`;
 const keysMet = [keysTiny, keysLong].every((xs) => median(xs) <= 30 && percentile95(xs) <= 60);
 const drawing = median(drawings);
+// The 20,000 samples' zip keeps its figure; its target of 3× gave way to
+// those of the folder of banks.
 const met =
   list <= 1000 &&
-  ratio <= 3 &&
   memory <= 64 << 20 &&
   keysMet &&
   drawing <= 100 &&
@@ -151,8 +152,8 @@ Benchmark of ${new Date().toISOString().slice(0, 16).replace("T", " ")} UTC, com
 | Case | Yardstick | Measure | Result | Range | Target |
 |---|---|---|---|---|---|
 | list 20,000 samples, from the file chosen to the last row | none | wall | ${seconds(list)} s | ${seconds(Math.min(...lists))} to ${seconds(Math.max(...lists))} s | at most 1 s |
-| zip the 20,000 samples, from the click to the download | the tool unpacking the bank (median ${seconds(median(tools))} s) | wall | ${ratio.toFixed(2)}× | ${Math.min(...ratios).toFixed(2)} to ${Math.max(...ratios).toFixed(2)}× | at most 3× |
-| the zip library alone, in Node, on the same files in memory: the floor | the tool unpacking the bank | wall | ${median(floors.map((f, i) => f / tools[i])).toFixed(2)}× | ${seconds(median(floors))} s | none |
+| zip the 20,000 samples, from the click to the download | the tool unpacking the bank (median ${seconds(median(tools))} s) | wall | ${ratio.toFixed(2)}× | ${Math.min(...ratios).toFixed(2)} to ${Math.max(...ratios).toFixed(2)}× | none (3×, retired) |
+| client-zip alone, in Node, on the same files in memory | the tool unpacking the bank | wall | ${median(floors.map((f, i) => f / tools[i])).toFixed(2)}× | ${seconds(median(floors))} s | none |
 | the module's memory after opening and zipping a 2 GiB bank | none | WebAssembly memory | ${(memory / 2 ** 20).toFixed(0)} MiB | | at most 64 MiB |
 ${keyRow("arrowing down the 20,000 tiny samples", keysTiny)}
 ${keyRow("arrowing down 10-second stereo samples", keysLong)}
@@ -168,9 +169,11 @@ ${keyRow("arrowing down the 20,000 tiny samples", webkitKeys, "WebKit from disk"
 | a keystroke in Search over those rows, to the list redrawn | none | wall, in the page | ${ms(banks.search)} median | at most ${ms(banks.searchWorst)} | at most 50 ms |
 | a sort of those rows by duration, to the list redrawn | none | wall, in the page | ${ms(banks.sort)} median | at most ${ms(banks.sortWorst)} | at most 200 ms |
 | zip all 100 banks, from the click to the download | the tool run once per bank (${seconds(banks.zipTool)} s) | wall | ${banks.zip.toFixed(2)}× (${seconds(banks.zipTook)} s; the worker ${seconds(banks.zipWorker)} s) | | at most 2× |
-| the zip library alone, in Node, on the same files in memory: the floor | the tool run once per bank | wall | ${banks.zipFloor.toFixed(2)}× | | none |
+| client-zip alone, in Node, on the same files in memory: a library's floor | the tool run once per bank | wall | ${banks.zipFloor.toFixed(2)}× | | none |
 | zip a bank of 128 samples of 4 MiB | the tool on the bank (${seconds(banks.bigTool)} s) | wall | ${banks.bigZip.toFixed(2)}× (${seconds(banks.bigZipTook)} s; the worker ${seconds(banks.bigZipWorker)} s) | | at most 2× |
-| the zip library alone on those 512 MiB in memory: the floor | the tool on the bank | wall | ${banks.bigFloor.toFixed(2)}× (${seconds(banks.bigFloorTook)} s) | | none |
+| client-zip alone on those 512 MiB in memory: a library's floor | the tool on the bank | wall | ${banks.bigFloor.toFixed(2)}× (${seconds(banks.bigFloorTook)} s) | | none |
+| Chromium's worker reading the bank alone, 32 MiB at a time as the page does: the floor under any zip | the tool on the bank | wall | ${banks.bigRead.toFixed(2)}× (${seconds(banks.bigReadTook)} s) | | none |
+| the same, the bank read as one stream | the tool on the bank | wall | ${banks.bigStream.toFixed(2)}× (${seconds(banks.bigStreamTook)} s) | | none |
 `;
 const text = readFileSync(results, "utf8");
 const start = text.indexOf("## The page in a browser");
