@@ -108,8 +108,21 @@ export async function openBank(page, file) {
 }
 
 // Clicks, as a person would, the control of this accessible name (its
-// label or text), in the row of that index if one is given.
+// label or text), in the row of that index if one is given. The list may
+// build a row anew between finding its control and the click (a bank's
+// header, as its listing ends): WebDriver then finds the control gone, and
+// it is found again.
 export async function clickByName(page, name, index) {
+  for (let tries = 1; ; tries++) {
+    try {
+      return await clickOnce(page, name, index);
+    } catch (error) {
+      if (error.name !== "StaleElementReferenceError" || tries === 3) throw error;
+    }
+  }
+}
+
+async function clickOnce(page, name, index) {
   const found = await page.evaluate(
     (name, index) => {
       // A driver may hand an absent index over as null.

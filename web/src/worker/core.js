@@ -50,17 +50,22 @@ export const ready = Promise.resolve().then(() => {
     const file = banks.get(id)?.file;
     if (!file) return done(-1);
     const end = Math.min(position + length, file.size);
-    const copy = (bytes) => {
-      module.HEAPU8.set(bytes, pointer);
-      return done(bytes.length);
-    };
-    const held = readAhead.held(id, position, end);
-    if (held) return copy(held);
+    // The module's memory, looked up each time: it may have grown.
+    const target = () => module.HEAPU8.subarray(pointer, pointer + (end - position));
+    if (readAhead.copyInto(id, position, end, target())) return done(end - position);
+    if (readsHere && readAhead.streams(id, position)) {
+      readAhead.whenHeld(id, position, end, file).then((held) => {
+        done(held && readAhead.copyInto(id, position, end, target()) ? end - position : -1);
+      });
+      return;
+    }
     const until = readAhead.extent(id, position, end, file.size);
     const arrived = (bytes) => {
       if (!bytes) return done(-1);
       readAhead.keep(id, position, bytes);
-      return copy(bytes.subarray(0, end - position));
+      const part = bytes.subarray(0, end - position);
+      target().set(part);
+      return done(part.length);
     };
     if (readsHere) {
       try {
@@ -77,7 +82,7 @@ export const ready = Promise.resolve().then(() => {
 });
 
 // Calls the core's `name`, which may read the bank: its result, or a
-// Promise of it where the read waits for the page.
+// Promise of it where a read waits, for the page or for the stream.
 export function call(name, ...args) {
   const result = core[`_${name}`](...args);
   return asyncify?.currData ? asyncify.whenDone() : result;

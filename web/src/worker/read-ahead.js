@@ -1,44 +1,127 @@
-// A bank's bytes read from its file in large pieces, kept for the reads
-// that follow. A browser's read of a file costs about a millisecond
-// however few bytes it gives, and gives a few hundred megabytes a second
-// once under way: the core's reads of 64 KiB, each a read of the file,
-// listed a bank of 2 MB in 50 ms, where one read of it all takes 10. A read
-// that follows on from the last reads twice as far as it did, up to
-// LARGEST; any other starts again at FIRST, so a sample heard out of the
-// middle of a bank costs a single small read. A bank's first read, of its
-// header, reads on as far as it may: its listing reads on from there.
-const FIRST = 1 << 20;
+// A bank's bytes read from its file ahead of need, kept for the reads that
+// follow. A browser's read of a file costs about a millisecond however few
+// bytes it gives: the core's reads of 64 KiB, each a read of the file,
+// listed a bank of 2 MB in 50 ms, where one read of it all takes 10. So a
+// read that follows on from the last reads twice as far as it did; any
+// other starts again at FIRST, so a sample heard out of the middle of a
+// bank costs one small read. A bank's first read, of its header, reads on
+// as far as LARGEST: its listing reads on from there.
+//
+// Reads that go on following on past LARGEST (a zip, a save, a long sample
+// decoded) read the bank on as a stream instead, which the browser fills
+// while the core works on what came before: up to AHEAD bytes ahead of the
+// last read, the bytes behind it let go.
+const FIRST = 256 << 10;
 const LARGEST = 32 << 20;
+const AHEAD = 32 << 20;
 
 export class ReadAhead {
-  kept = null; // { bank, start, bytes }
+  bank = null;
+  chunks = []; // { start, bytes }, one after another without a gap
+  stream = null; // { reader, ended, wake, resume } while one reads on
 
-  // Bytes `position` to `end` of `bank`, where they are held; else null.
-  held(bank, position, end) {
-    const kept = this.kept;
-    if (kept?.bank !== bank || position < kept.start || end > kept.start + kept.bytes.length)
-      return null;
-    return kept.bytes.subarray(position - kept.start, end - kept.start);
+  get start() {
+    return this.chunks.length ? this.chunks[0].start : 0;
+  }
+
+  get end() {
+    const last = this.chunks.at(-1);
+    return last ? last.start + last.bytes.length : 0;
+  }
+
+  // Copies bytes `position` to `end` of `bank` into `target`, where they
+  // are held: whether they were.
+  copyInto(bank, position, end, target) {
+    if (bank !== this.bank || position < this.start || end > this.end) return false;
+    for (const { start, bytes } of this.chunks) {
+      if (start >= end) break;
+      const from = Math.max(position, start);
+      const to = Math.min(end, start + bytes.length);
+      if (from < to) target.set(bytes.subarray(from - start, to - start), from - position);
+    }
+    if (this.stream) this.moveOn(position);
+    return true;
+  }
+
+  followsOn(bank, position) {
+    return bank === this.bank && position >= this.start && position <= this.end;
+  }
+
+  // Whether reads of `bank` from `position` on should come from a stream:
+  // they have followed on as far as LARGEST, or a stream is under way.
+  streams(bank, position) {
+    if (!this.followsOn(bank, position)) return false;
+    return this.stream !== null || this.end - this.start >= LARGEST;
   }
 
   // Where a read of `position` to `end`, in a file of `size` bytes,
   // should end: further on than asked.
   extent(bank, position, end, size) {
-    const kept = this.kept;
-    const followsOn =
-      kept?.bank === bank && position >= kept.start && position <= kept.start + kept.bytes.length;
     let reach = position === 0 ? LARGEST : FIRST;
-    if (followsOn) reach = Math.min(kept.bytes.length * 2, LARGEST);
+    if (this.followsOn(bank, position)) reach = Math.min((this.end - this.start) * 2, LARGEST);
     return Math.min(size, Math.max(end, position + reach));
   }
 
-  // Keeps `bytes`, read from `position` of `bank` as extent() said.
+  // Keeps `bytes`, read from `position` of `bank`.
   keep(bank, position, bytes) {
-    this.kept = { bank, start: position, bytes };
+    this.forget();
+    this.bank = bank;
+    this.chunks = [{ start: position, bytes }];
+  }
+
+  // Bytes `position` to `end` of `bank`, once the stream has brought them
+  // (started here from what is held); resolves to false where it failed
+  // or ended first.
+  async whenHeld(bank, position, end, file) {
+    if (!this.stream) this.readOn(file);
+    const stream = this.stream;
+    this.moveOn(position);
+    while (this.stream === stream && this.end < end && !stream.ended)
+      await new Promise((resolve) => (stream.wake = resolve));
+    return this.stream === stream && this.bank === bank && this.end >= end;
+  }
+
+  readOn(file) {
+    const reader = file.slice(this.end).stream().getReader();
+    const stream = { reader, ended: false, wake: null, resume: null, position: this.end };
+    this.stream = stream;
+    const pump = async () => {
+      while (this.stream === stream) {
+        if (this.end - stream.position > AHEAD) {
+          await new Promise((resolve) => (stream.resume = resolve));
+          continue;
+        }
+        const { done, value } = await reader.read();
+        if (done || this.stream !== stream) break;
+        this.chunks.push({ start: this.end, bytes: value });
+        stream.wake?.();
+      }
+    };
+    pump()
+      .catch(() => {})
+      .finally(() => {
+        stream.ended = true;
+        stream.wake?.();
+      });
+  }
+
+  // The reads have come to `position`: what lies wholly behind it goes,
+  // and the stream may read on.
+  moveOn(position) {
+    const stream = this.stream;
+    stream.position = Math.max(stream.position, position);
+    while (this.chunks.length > 1 && this.chunks[0].start + this.chunks[0].bytes.length <= position)
+      this.chunks.shift();
+    stream.resume?.();
+    stream.resume = null;
   }
 
   // Lets go of what is kept (of `bank` only, where one is named).
-  forget(bank = this.kept?.bank) {
-    if (this.kept?.bank === bank) this.kept = null;
+  forget(bank = this.bank) {
+    if (bank !== this.bank) return;
+    this.stream?.reader.cancel().catch(() => {});
+    this.stream = null;
+    this.bank = null;
+    this.chunks = [];
   }
 }
