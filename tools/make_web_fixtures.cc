@@ -1,6 +1,7 @@
 // Writes the banks the browser page's tests open, into the folder given:
 // a mixed bank of every kind of sample the page must show, the damaged
-// banks of the tool's own tests, a bank of 20,000 samples, and a sparse
+// banks of the tool's own tests, a bank of 20,000 samples, one of long
+// samples, and a sparse
 // bank of about 2 GiB with a few real records, one of them of megabytes. With
 // "--bench", the benchmark's banks instead: a folder of 100 banks of 2,000
 // samples each, and a bank of 128 samples of 4 MiB.
@@ -148,6 +149,11 @@ int main(int argc, char** argv) {
   BankBuilder many;
   for (uint32_t i = 0; i < 20000; ++i)
     many.add(pcm_format(1, 8000, 8), tone(16 + i % 64, 1, 1));
+  // Long sounds one after another, of odd lengths: 24 MiB and more, which
+  // the page reads on as a stream once it has read the first 16.
+  BankBuilder long_sounds;
+  for (uint32_t i = 0; i < 8; ++i)
+    long_sounds.add(pcm_format(2, 44100, 16), tone(786432 + 331 * i, 2, 2));
 
   // Damaged: a record past the end, data past the end, data too long for
   // a WAV file, each at sample 3; and banks that are no bank at all.
@@ -168,6 +174,7 @@ int main(int argc, char** argv) {
 
   bool ok = write_bytes(dir + "mixed.sbk", good) &&
             write_bytes(dir + "many.sbk", many.build()) &&
+            write_bytes(dir + "long.sbk", long_sounds.build()) &&
             write_bytes(dir + "record_past_end.sbk", record_past) &&
             write_bytes(dir + "data_past_end.sbk", data_past) &&
             write_bytes(dir + "too_large.sbk", too_large) &&

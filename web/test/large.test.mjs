@@ -62,6 +62,14 @@ describe(`large banks in ${env.browser}`, () => {
     assertZipIsTheTools(zip.bytes, tool.files, "data_many");
   });
 
+  it("zips a bank of long samples, which it reads on as a stream, as the tool writes them", async () => {
+    const tool = toolOutput(fixture("long.sbk"));
+    assert.equal((await openBank(page, fixture("long.sbk"))).state, "listed");
+    await clickByName(page, "Save all as zip");
+    const [zip] = await downloads(page, 1);
+    assertZipIsTheTools(zip.bytes, tool.files, "data_long");
+  });
+
   it("opens and zips a bank of 2 GiB without reading it whole", async () => {
     assert.ok(statSync(fixture("large.sbk")).size > 2 ** 31);
     const tool = toolOutput(fixture("large.sbk"));

@@ -7,12 +7,13 @@
 // bank costs one small read. A bank's first read, of its header, reads on
 // as far as LARGEST: its listing reads on from there.
 //
-// Reads that go on following on past LARGEST (a zip, a save, a long sample
-// decoded) read the bank on as a stream instead, which the browser fills
-// while the core works on what came before: up to AHEAD bytes ahead of the
-// last read, the bytes behind it let go.
+// Reads that go on following on past STREAM_AFTER (a zip, a save, a long
+// sample decoded) read the bank on as a stream instead, which the browser
+// fills while the core works on what came before: up to AHEAD bytes ahead
+// of the last read, the bytes behind it let go.
 const FIRST = 256 << 10;
 const LARGEST = 32 << 20;
+const STREAM_AFTER = 8 << 20;
 const AHEAD = 32 << 20;
 
 export class ReadAhead {
@@ -48,10 +49,10 @@ export class ReadAhead {
   }
 
   // Whether reads of `bank` from `position` on should come from a stream:
-  // they have followed on as far as LARGEST, or a stream is under way.
+  // they have followed on as far as STREAM_AFTER, or a stream is under way.
   streams(bank, position) {
     if (!this.followsOn(bank, position)) return false;
-    return this.stream !== null || this.end - this.start >= LARGEST;
+    return this.stream !== null || this.end - this.start >= STREAM_AFTER;
   }
 
   // Where a read of `position` to `end`, in a file of `size` bytes,
