@@ -2,16 +2,18 @@
 // follow. A browser's read of a file costs about a millisecond however few
 // bytes it gives: the core's reads of 64 KiB, each a read of the file,
 // listed a bank of 2 MB in 50 ms, where one read of it all takes 10. So a
-// read that follows on from the last reads twice as far as it did; any
-// other starts again at FIRST, so a sample heard out of the middle of a
+// small read that follows on from the last reads twice as far as it did;
+// any other starts again at FIRST, so a sample heard out of the middle of a
 // bank costs one small read. A bank's first read, of its header, reads on
-// as far as LARGEST: its listing reads on from there.
+// as far as LARGEST: its listing reads on from there. A read of FIRST or
+// more (a piece of a file being saved) reads what it asks, until the reads
+// have run on far enough for a stream.
 //
 // Reads that go on following on past STREAM_AFTER (a zip, a save, a long
 // sample decoded) read the bank on as a stream instead, which the browser
 // fills while the core works on what came before: up to AHEAD bytes ahead
 // of the last read, the bytes behind it let go.
-const FIRST = 256 << 10;
+const FIRST = 1 << 20;
 const LARGEST = 32 << 20;
 const STREAM_AFTER = 8 << 20;
 const AHEAD = 32 << 20;
@@ -20,6 +22,7 @@ export class ReadAhead {
   bank = null;
   chunks = []; // { start, bytes }, one after another without a gap
   stream = null; // { reader, ended, wake, resume } while one reads on
+  run = 0; // bytes read one after another, up to the end of those kept
 
   get start() {
     return this.chunks.length ? this.chunks[0].start : 0;
@@ -52,22 +55,26 @@ export class ReadAhead {
   // they have followed on as far as STREAM_AFTER, or a stream is under way.
   streams(bank, position) {
     if (!this.followsOn(bank, position)) return false;
-    return this.stream !== null || this.end - this.start >= STREAM_AFTER;
+    return this.stream !== null || this.run >= STREAM_AFTER;
   }
 
   // Where a read of `position` to `end`, in a file of `size` bytes,
   // should end: further on than asked.
   extent(bank, position, end, size) {
     let reach = position === 0 ? LARGEST : FIRST;
-    if (this.followsOn(bank, position)) reach = Math.min((this.end - this.start) * 2, LARGEST);
+    if (end - position >= FIRST) reach = 0;
+    else if (this.followsOn(bank, position)) reach = Math.min((this.end - this.start) * 2, LARGEST);
     return Math.min(size, Math.max(end, position + reach));
   }
 
   // Keeps `bytes`, read from `position` of `bank`.
   keep(bank, position, bytes) {
+    // The run goes on from `position`, where the bytes kept overlap these.
+    const before = this.followsOn(bank, position) ? this.run - (this.end - position) : 0;
     this.forget();
     this.bank = bank;
     this.chunks = [{ start: position, bytes }];
+    this.run = before + bytes.length;
   }
 
   // Bytes `position` to `end` of `bank`, once the stream has brought them
@@ -124,5 +131,6 @@ export class ReadAhead {
     this.stream = null;
     this.bank = null;
     this.chunks = [];
+    this.run = 0;
   }
 }
