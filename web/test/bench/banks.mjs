@@ -57,8 +57,8 @@ export async function libraryZip(dir) {
 }
 
 // The browser's own floor under any zip of a bank, which must read every
-// byte for its CRC-32: a worker reading the file alone, 32 MiB at a time as
-// the page's worker does, then as one stream. Wall time in ms, each.
+// byte for its CRC-32: a worker reading the file alone, 32 MiB at a time,
+// then as one stream, as the page's worker reads on. Wall time in ms, each.
 export async function browserRead(page, file) {
   await page.evaluate(() => {
     const input = Object.assign(document.createElement("input"), { type: "file", id: "read" });

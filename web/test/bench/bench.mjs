@@ -172,8 +172,8 @@ ${keyRow("arrowing down the 20,000 tiny samples", webkitKeys, "WebKit from disk"
 | client-zip alone, in Node, on the same files in memory: a library's floor | the tool run once per bank | wall | ${banks.zipFloor.toFixed(2)}× | | none |
 | zip a bank of 128 samples of 4 MiB | the tool on the bank (${seconds(banks.bigTool)} s) | wall | ${banks.bigZip.toFixed(2)}× (${seconds(banks.bigZipTook)} s; the worker ${seconds(banks.bigZipWorker)} s) | | at most 2× |
 | client-zip alone on those 512 MiB in memory: a library's floor | the tool on the bank | wall | ${banks.bigFloor.toFixed(2)}× (${seconds(banks.bigFloorTook)} s) | | none |
-| Chromium's worker reading the bank alone, 32 MiB at a time as the page does: the floor under any zip | the tool on the bank | wall | ${banks.bigRead.toFixed(2)}× (${seconds(banks.bigReadTook)} s) | | none |
-| the same, the bank read as one stream | the tool on the bank | wall | ${banks.bigStream.toFixed(2)}× (${seconds(banks.bigStreamTook)} s) | | none |
+| Chromium's worker reading the bank alone, 32 MiB at a time | the tool on the bank | wall | ${banks.bigRead.toFixed(2)}× (${seconds(banks.bigReadTook)} s) | | none |
+| the same, the bank read as one stream, as the page reads on: the floor under any zip | the tool on the bank | wall | ${banks.bigStream.toFixed(2)}× (${seconds(banks.bigStreamTook)} s) | | none |
 `;
 const text = readFileSync(results, "utf8");
 const start = text.indexOf("## The page in a browser");
