@@ -85,9 +85,9 @@ const std::vector<unsigned char>& ZipWriter::add(const ZipFile& file) {
   }
 
   // The central record's Zip64 field holds only what did not fit.
-  const bool far = offset_ >= kMax32;
-  const uint16_t extra = (big ? 16 : 0) + (far ? 8 : 0);
-  const uint16_t version = big || far ? kZip64Version : kVersion;
+  const bool starts_past_4gib = offset_ >= kMax32;
+  const uint16_t extra = (big ? 16 : 0) + (starts_past_4gib ? 8 : 0);
+  const uint16_t version = big || starts_past_4gib ? kZip64Version : kVersion;
   central_.clear();
   put32(central_, kCentralSignature);
   put16(central_, kMadeOnUnix | version);
@@ -105,7 +105,7 @@ const std::vector<unsigned char>& ZipWriter::add(const ZipFile& file) {
       put64(central_, file.size);
       put64(central_, file.size);
     }
-    if (far)
+    if (starts_past_4gib)
       put64(central_, offset_);
   }
 
