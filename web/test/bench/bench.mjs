@@ -31,9 +31,9 @@ function toolTime(bank) {
   return performance.now() - start;
 }
 
-// The zip library alone, here in Node, on the tool's files held in memory:
-// the floor under the page's zip, which adds reading the bank and making
-// each file. Wall time in ms.
+// client-zip alone, here in Node, on the tool's files held in memory: a zip
+// library that takes every byte's CRC in JavaScript, beside the page's
+// zips, which the core makes. Wall time in ms.
 async function libraryZipTime(folder) {
   const files = readdirSync(folder)
     .sort()
