@@ -266,6 +266,16 @@ export async function openMany(page, files) {
   );
 }
 
+// Drops files or folders from disk on the page, as a person dragging them
+// from a file manager does: Chromium only, through its DevTools protocol.
+export async function dropOnPage(page, paths) {
+  const client = await page.createCDPSession();
+  const data = { items: [], files: paths, dragOperationsMask: 1 };
+  for (const type of ["dragEnter", "dragOver", "drop"])
+    await client.send("Input.dispatchDragEvent", { type, x: 200, y: 200, data });
+  await client.detach();
+}
+
 // The files of a zip the page saved, once Info-ZIP's unzip has tested it
 // whole (every CRC-32 against its file's bytes): a reader this project did
 // not write.

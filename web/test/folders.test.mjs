@@ -8,6 +8,7 @@ import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import {
   clickByName,
+  dropOnPage,
   clickHolding,
   downloads,
   env,
@@ -323,5 +324,38 @@ describe(`a folder of banks in ${env.browser}`, () => {
     assert.ok(
       Buffer.from(data.base64, "base64").equals(expected.files.get("data_menu/sample0002.wav")),
     );
+  });
+
+  it("takes files dropped on the page, and says which dropped folder it could not read", async (t) => {
+    if (!isChromium) return t.skip("only Chromium's driver drops files from disk");
+    await page.evaluate(() => window.vontrale.closeAll());
+    await page.evaluate(() => (document.body.dataset.state = "choosing"));
+    const files = ["menu.sbk", "sfx/ui/click.SBK", "notes.txt", "sfx/ui/broken.sbk"];
+    await dropOnPage(
+      page,
+      files.map((file) => path.join(root, file)),
+    );
+    await waitFor(page, () => ["listed", "failed"].includes(document.body.dataset.state));
+    const now = await groups(page);
+    assert.deepEqual(
+      now.map((g) => [g.path, g.state, g.listed]),
+      [
+        ["broken.sbk", "damaged", expected.groups["sfx/ui/broken.sbk"].listed],
+        ["click.SBK", "listed", expected.groups["sfx/ui/click.SBK"].listed],
+        ["menu.sbk", "listed", expected.groups["menu.sbk"].listed],
+        ["notes.txt", "failed", 0],
+      ],
+    );
+    // A folder dropped through the driver comes without leave to read what
+    // is in it, as a folder may from any source: the page says so, and what
+    // is listed stays.
+    await dropOnPage(page, [root]);
+    await waitFor(page, () => document.getElementById("status").textContent.includes("banks"));
+    const status = await page.$eval("#status", (s) => s.textContent);
+    assert.equal(
+      status,
+      'Error - the browser did not let the page read banks: use "Open folder" instead!',
+    );
+    assert.deepEqual(await groups(page), now);
   });
 });

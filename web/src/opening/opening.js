@@ -118,14 +118,31 @@ async function walk(entry, root, out) {
     for (const child of entries) await walk(child, root, out);
 }
 
+// The files dropped, and the names of folders dropped that could not be
+// read (a browser may refuse a folder's contents). A file dropped by itself
+// is taken as the drop hands it over; only a folder needs walking.
 async function dropped(transfer) {
-  const entries = [...transfer.items].map((item) => item.webkitGetAsEntry?.()).filter(Boolean);
-  if (entries.length === 0) return [...transfer.files].map(placed);
+  // Taken at once: a drop's items are gone once its event is over.
+  const items = [...transfer.items]
+    .filter((item) => item.kind === "file")
+    .map((item) => ({ entry: item.webkitGetAsEntry?.(), file: item.getAsFile() }));
+  const folders = items.filter(({ entry }) => entry?.isDirectory);
   // One folder dropped is what was opened; of several, each keeps its name.
-  const one = entries.length === 1 && entries[0].isDirectory;
-  const out = [];
-  for (const entry of entries) await walk(entry, one ? entry.name : "", out);
-  return out;
+  const one = items.length === 1 && folders.length === 1;
+  const files = [];
+  const unreadable = [];
+  for (const { entry, file } of items) {
+    if (!entry?.isDirectory) {
+      if (file) files.push(placed(file));
+      continue;
+    }
+    try {
+      await walk(entry, one ? entry.name : "", files);
+    } catch {
+      unreadable.push(entry.name);
+    }
+  }
+  return { files, unreadable };
 }
 
 $("open").addEventListener("click", () => $("file").click());
@@ -150,7 +167,11 @@ document.addEventListener("drop", async (event) => {
   if (!event.dataTransfer.types.includes("Files")) return;
   event.preventDefault();
   document.body.classList.remove("dragging");
-  const files = await dropped(event.dataTransfer);
+  const { files, unreadable } = await dropped(event.dataTransfer);
   files.sort((a, b) => (a.root + a.path < b.root + b.path ? -1 : 1));
-  openFiles(files);
+  if (files.length > 0) openFiles(files);
+  else if (unreadable.length > 0)
+    say(
+      `Error - the browser did not let the page read ${unreadable.join(", ")}: use "Open folder" instead!`,
+    );
 });
