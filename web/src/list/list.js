@@ -21,9 +21,12 @@ export function clearList() {
   rows.clear();
 }
 
+let soon = false; // a layout is asked for the next frame
+
 // The entries worked out again (rows came, a search, a sort), and the
 // lines in view built anew.
 export function layOut() {
+  soon = false; // a layout asked for the next frame is done with this one
   rebuild();
   document.body.classList.toggle("mixed", Boolean(view.sort && view.sort.key !== "bank"));
   spacer.style.height = `${view.length * ROW}px`;
@@ -32,13 +35,14 @@ export function layOut() {
 }
 
 // Rows come in batches faster than frames are drawn: the list is laid out
-// once a frame while banks list.
-let soon = false;
+// once a frame while banks list. A layout made at once in between (a bank
+// listed) leaves the frame nothing to do, so rows a person or a driver has
+// just found are not built anew under them.
 export function layOutSoon() {
   if (soon) return;
   soon = true;
   requestAnimationFrame(() => {
-    soon = false;
+    if (!soon) return;
     layOut();
     refreshHeaders();
   });
