@@ -1,8 +1,9 @@
 // Samples written into a folder the page hands over: each at its place
 // under its bank's `data_<stem>/`, folders made as needed.
 import { ExtractStatus } from "../status.js";
+import { core } from "./core.js";
 import { Stopped, pause, stopIfAsked } from "./jobs.js";
-import { ReadFailed, beginWav, nextPiece, progress, sampleMessage } from "./read-out.js";
+import { ReadFailed, beginWav, eachPiece, progress, sampleMessage } from "./read-out.js";
 
 async function exists(folder, name) {
   try {
@@ -46,11 +47,12 @@ export async function saveToFolder(files, current, root, failWriting = "") {
       throw new Error(sampleMessage(bank, ExtractStatus.cannotCreate, index));
     }
     try {
-      for (let piece; (piece = await nextPiece(bank, index));) {
+      await eachPiece(bank, index, async (at, length) => {
+        const piece = core.HEAPU8.slice(at, at + length);
         stopIfAsked(current);
         await writable.write(piece);
         if (name === failWriting) throw new Error("the test's failed write");
-      }
+      });
       await writable.close();
     } catch (error) {
       await writable.abort().catch(() => {});

@@ -20,20 +20,10 @@ export async function beginWav(bank, index) {
   return core._decrunch_wav_size();
 }
 
-// The next piece of the file being read out, copied out of the module's
-// memory; null after the last.
-export async function nextPiece(bank, index) {
-  const length = await call("decrunch_next_piece");
-  if (length < 0) throw new ReadFailed(sampleMessage(bank, ExtractStatus.readFailed, index));
-  if (length === 0) return null;
-  const at = core._decrunch_piece();
-  return core.HEAPU8.slice(at, at + length);
-}
-
 // The rest of the file being read out, a piece at a time: `use(at,
 // length)` for each, while its bytes are at `at` in the module's memory.
-// It awaits only what must wait: a file of many small samples has a million
-// pieces.
+// It awaits only what must wait: a folder of banks of small samples is a
+// million pieces.
 export async function eachPiece(bank, index, use) {
   for (;;) {
     let length = call("decrunch_next_piece");
@@ -45,19 +35,14 @@ export async function eachPiece(bank, index, use) {
   }
 }
 
-// The rest of the file being read out, in one array.
-export async function wholeFile(bank, index) {
+// The rest of the file being read out, each piece copied out of the
+// module's memory.
+export async function copiedPieces(bank, index) {
   const pieces = [];
-  let size = 0;
-  for (let piece; (piece = await nextPiece(bank, index)); size += piece.length) pieces.push(piece);
-  if (pieces.length === 1) return pieces[0];
-  const file = new Uint8Array(size);
-  let at = 0;
-  for (const piece of pieces) {
-    file.set(piece, at);
-    at += piece.length;
-  }
-  return file;
+  await eachPiece(bank, index, (at, length) => {
+    pieces.push(core.HEAPU8.slice(at, at + length));
+  });
+  return pieces;
 }
 
 // Sample `index` of bank `id` as its WAV file.
@@ -66,7 +51,7 @@ export function wav(id, index) {
     const bank = banks.get(id);
     if (!bank) throw new Error("the bank is closed");
     await beginWav(bank, index);
-    return new Blob([await wholeFile(bank, index)], { type: "audio/wav" });
+    return new Blob(await copiedPieces(bank, index), { type: "audio/wav" });
   });
 }
 

@@ -9,13 +9,17 @@ import { beginWav, eachPiece, progress } from "./read-out.js";
 
 const LARGE = 1 << 20; // a file's data past this goes in as a slice of its bank
 const BLOB_PART = 16 << 20; // small pieces are gathered into Blob parts of this
+const DIRECTORY_PART = 1 << 20; // the central records, some 80 bytes a file
 
 // Bytes gathered into Blob parts, which a browser may keep on disk: the
 // worker holds at most one part of its own.
 class BlobParts {
   parts = [];
-  buffer = new Uint8Array(BLOB_PART);
   used = 0;
+
+  constructor(size) {
+    this.buffer = new Uint8Array(size);
+  }
 
   add(bytes) {
     if (this.used + bytes.length > this.buffer.length) this.flush();
@@ -89,8 +93,8 @@ async function addFile(zip, directory, { bank, index, path }, current) {
 }
 
 export async function zip(files, current) {
-  const zip = new BlobParts();
-  const directory = new BlobParts();
+  const zip = new BlobParts(BLOB_PART);
+  const directory = new BlobParts(DIRECTORY_PART);
   core._decrunch_zip_begin();
   for (let n = 0; n < files.length; n++) {
     progress(n, files.length);
