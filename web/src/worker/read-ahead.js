@@ -2,12 +2,14 @@
 // follow. A browser's read of a file costs about a millisecond however few
 // bytes it gives: the core's reads of 64 KiB, each a read of the file,
 // listed a bank of 2 MB in 50 ms, where one read of it all takes 10. So a
-// small read that follows on from the last reads twice as far as it did;
-// any other starts again at FIRST, so a sample heard out of the middle of a
-// bank costs one small read. A bank's first read, of its header, reads on
-// as far as LARGEST: its listing reads on from there. A read of FIRST or
-// more (a piece of a file being saved) reads what it asks, until the reads
-// have run on far enough for a stream.
+// small read that follows on from the last reads on as far again as is
+// kept, at least FIRST and at most LARGEST. A read that does not follow on
+// (a record of a bank whose records lie in any order, a sample heard out of
+// the middle) reads what it asks: a megabyte around it would cost more
+// than it saves. A bank's first read, of its header, reads on as far as
+// LARGEST: its listing reads on from there. A read of FIRST or more (a
+// piece of a file being saved) reads what it asks, until the reads have
+// run on far enough for a stream.
 //
 // Reads that go on following on past STREAM_AFTER (a zip, a save, a long
 // sample decoded) read the bank on as a stream instead, which the browser
@@ -61,9 +63,10 @@ export class ReadAhead {
   // Where a read of `position` to `end`, in a file of `size` bytes,
   // should end: further on than asked.
   extent(bank, position, end, size) {
-    let reach = position === 0 ? LARGEST : FIRST;
-    if (end - position >= FIRST) reach = 0;
-    else if (this.followsOn(bank, position)) reach = Math.min((this.end - this.start) * 2, LARGEST);
+    let reach = 0;
+    if (position === 0) reach = LARGEST;
+    else if (end - position < FIRST && this.followsOn(bank, position))
+      reach = Math.min(Math.max((this.end - this.start) * 2, FIRST), LARGEST);
     return Math.min(size, Math.max(end, position + reach));
   }
 
