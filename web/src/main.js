@@ -9,7 +9,7 @@ import { shownRows } from "./banks/view.js";
 import { layOut, layOutSoon, refreshHeaders } from "./list/list.js";
 import { lastBuffer, playing, position } from "./player/player.js";
 import { dragReady, saveToFolder, showProgress, updateButtons } from "./saving/saving.js";
-import { closeAll, open, openFiles, settled } from "./opening/opening.js";
+import { closeAll, closeBank, open, openFiles, settled } from "./opening/opening.js";
 import { chooseAllShown } from "./choosing/choosing.js";
 import "./keyboard/keyboard.js";
 import "./search/search.js";
@@ -80,6 +80,7 @@ onWorker("progress", (data) => showProgress(data.done, data.total));
 window.vontrale = {
   open,
   openFiles,
+  close: (path) => closeBank(library.banks.find((bank) => bank.path === path)?.id),
   closeAll,
   chooseAllShown,
   saveToFolder,

@@ -326,6 +326,46 @@ describe(`a folder of banks in ${env.browser}`, () => {
     );
   });
 
+  it("never opens a bank closed while it waits its turn: its place stays free", async () => {
+    const again = (folder) => path.join(env.work, "waiting", folder, "again.sbk");
+    for (const folder of ["first", "second"]) {
+      mkdirSync(path.dirname(again(folder)), { recursive: true });
+      copyFileSync(fixture("mixed.sbk"), again(folder));
+    }
+    const before = await groups(page);
+    await page.evaluate(() => {
+      const input = Object.assign(document.createElement("input"), { type: "file" });
+      Object.assign(input, { multiple: true, hidden: true, id: "test-waiting" });
+      document.body.append(input);
+      document.body.dataset.state = "choosing";
+    });
+    await (await page.$("#test-waiting")).uploadFile(fixture("many.sbk"), again("first"));
+    // Closed in the same turn as it was opened: it waits behind the 20,000
+    // samples of many.sbk, which list between looks at the queue.
+    await page.evaluate(() => {
+      const [many, first] = document.getElementById("test-waiting").files;
+      window.vontrale.openFiles([
+        { file: many, path: "many.sbk" },
+        { file: first, path: "again.sbk" },
+      ]);
+      window.vontrale.close("again.sbk");
+      document.getElementById("test-waiting").remove();
+    });
+    await waitFor(page, () => document.body.dataset.state === "listed");
+    await openMany(page, [again("second")]);
+    const now = await groups(page);
+    assert.deepEqual(now.slice(0, before.length), before);
+    assert.deepEqual(
+      now.slice(before.length).map((g) => [g.path, g.state]),
+      [
+        ["many.sbk", "listed"],
+        ["again.sbk", "listed"],
+      ],
+    );
+    await page.evaluate(() => ["many.sbk", "again.sbk"].forEach(window.vontrale.close));
+    assert.deepEqual(await groups(page), before);
+  });
+
   it("takes files dropped on the page, and says which dropped folder it could not read", async (t) => {
     if (!isChromium) return t.skip("only Chromium's driver drops files from disk");
     await page.evaluate(() => window.vontrale.closeAll());

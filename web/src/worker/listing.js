@@ -24,7 +24,13 @@ let turns = Promise.resolve();
 // is where it sits in what was opened.
 export function open(file, id, path) {
   waiting.add(id);
-  turns = turns.then(() => waiting.delete(id) && openAndList(file, id, path)).catch(() => {});
+  // A bank that fails in a way of its own still ends its turn, and says so:
+  // the page would otherwise show it listing for ever.
+  turns = turns.then(() =>
+    waiting.delete(id)
+      ? openAndList(file, id, path).catch((error) => failed(id, error.message))
+      : null,
+  );
   return turns;
 }
 
