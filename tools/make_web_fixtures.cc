@@ -1,10 +1,11 @@
 // Writes the banks the browser page's tests open, into the folder given:
 // a mixed bank of every kind of sample the page must show, the damaged
-// banks of the tool's own tests, a bank of 20,000 samples, one of long
-// samples, and a sparse
+// banks of the tool's own tests, a bank of 20,000 samples, one of 20,000
+// whose records lie in random order, one of long samples, and a sparse
 // bank of about 2 GiB with a few real records, one of them of megabytes. With
 // "--bench", the benchmark's banks instead: a folder of 100 banks of 2,000
 // samples each, and a bank of 128 samples of 4 MiB.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -113,6 +114,37 @@ bool write_large_bank(const std::string& path) {
   return bank.good();
 }
 
+// 20,000 short sounds of a few formats whose records lie in random order,
+// as some banks keep them; the table's sample 17,000, past the first run
+// the page checks in record order, is damaged (its data runs past the
+// end) and its record lies first.
+Bytes shuffled_bank() {
+  const uint32_t count = 20000, damaged = 17000;
+  std::vector<uint32_t> order(count);
+  for (uint32_t i = 0; i < count; ++i)
+    order[i] = i;
+  uint32_t state = 2024;
+  for (uint32_t i = count - 1; i > 0; --i) {
+    state = state * 1103515245 + 12345;
+    std::swap(order[i], order[(state >> 8) % (i + 1)]);
+  }
+  std::swap(*std::find(order.begin(), order.end(), damaged), order[0]);
+  Bytes bytes = bank_header(1, count);
+  bytes.resize(8 + 4 * count);
+  for (uint32_t i : order) {
+    put_u32_le(bytes, 8 + 4 * i, static_cast<uint32_t>(bytes.size()));
+    const uint16_t channels = 1 + i % 2, sample_bytes = 1 + (i / 2) % 2;
+    const Bytes record = record_bytes(
+        pcm_format(channels, 8000 + 3000 * (i % 5), 8 * sample_bytes),
+        tone(8 + i % 41, channels, sample_bytes));
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  // The damaged sample's record, first after the table: a data length that
+  // reaches past the end.
+  put_u32_le(bytes, 8 + 4 * count + 18, static_cast<uint32_t>(bytes.size()));
+  return bytes;
+}
+
 // Banks as a game ships them: many, each of short sounds of a few rates
 // and lengths; and one of long ones.
 bool write_bench_banks(const std::string& dir) {
@@ -175,6 +207,7 @@ int main(int argc, char** argv) {
   bool ok = write_bytes(dir + "mixed.sbk", good) &&
             write_bytes(dir + "many.sbk", many.build()) &&
             write_bytes(dir + "long.sbk", long_sounds.build()) &&
+            write_bytes(dir + "shuffled.sbk", shuffled_bank()) &&
             write_bytes(dir + "record_past_end.sbk", record_past) &&
             write_bytes(dir + "data_past_end.sbk", data_past) &&
             write_bytes(dir + "too_large.sbk", too_large) &&

@@ -87,13 +87,20 @@ BankStatus BankReader::read_header() {
   return BankStatus::ok;
 }
 
-BankStatus BankReader::read_record(uint32_t index, SampleRecord* record) {
+BankStatus BankReader::read_position(uint32_t index, uint64_t* position) {
   unsigned char entry[kEntrySize];
   BankStatus status =
       read_through(table_, kHeaderSize + kEntrySize * index, entry, kEntrySize);
+  if (status == BankStatus::ok)
+    *position = load_u32_le(entry);
+  return status;
+}
+
+BankStatus BankReader::read_record(uint32_t index, SampleRecord* record) {
+  uint64_t position = 0;
+  BankStatus status = read_position(index, &position);
   if (status != BankStatus::ok)
     return status;
-  uint64_t position = load_u32_le(entry);
   if (position + kRecordHeaderSize > file_.size()) {
     return BankStatus::runs_past_end;
   }

@@ -45,6 +45,9 @@ class BankReader {
   BankStatus read_header();
   uint32_t sample_count() const { return sample_count_; }
 
+  // Reads the table's entry for `index`: where its record lies, not yet
+  // checked against the file.
+  BankStatus read_position(uint32_t index, uint64_t* position);
   // Reads the table's entry for `index` and the record header it points at,
   // which must lie wholly in the file. Its data is not checked yet.
   BankStatus read_record(uint32_t index, SampleRecord* record);
@@ -62,8 +65,11 @@ class BankReader {
                        size_t length, unsigned char* buffer,
                        const unsigned char** bytes);
 
-  // How far each window reads ahead: the table's covers 16384 entries.
+  // How far each window reads ahead: the table's covers kTableWindowEntries
+  // entries.
   static constexpr size_t kTableWindowSize = 64 * 1024;
+  static constexpr size_t kTableWindowEntries =
+      kTableWindowSize / 4;  // 4 B each
   static constexpr size_t kRecordWindowSize = 64 * 1024;
 
  private:

@@ -87,6 +87,10 @@ TEST_F(BankReaderTest, ReadsRecordsWhereTheTablePoints) {
   ASSERT_EQ(reader.read_header(), BankStatus::ok);
   ASSERT_EQ(reader.sample_count(), 2u);
 
+  uint64_t position = 0;
+  ASSERT_EQ(reader.read_position(1, &position), BankStatus::ok);
+  EXPECT_EQ(position, builder.record_position(1));
+
   SampleRecord record;
   ASSERT_EQ(reader.read_record(1, &record), BankStatus::ok);
   EXPECT_EQ(Bytes(record.format, record.format + 16), pcm_format(2, 44100, 16));
@@ -194,6 +198,10 @@ TEST_F(BankReaderTest, FailedReadsAreNotTakenForData) {
     ASSERT_EQ(header_status, BankStatus::ok) << c.what;
     SampleRecord record;
     EXPECT_EQ(reader.read_record(0, &record), BankStatus::read_failed)
+        << c.what;
+    uint64_t position = 0;
+    EXPECT_EQ(reader.read_position(0, &position),
+              c.fail_from < 12 ? BankStatus::read_failed : BankStatus::ok)
         << c.what;
   }
 

@@ -40,6 +40,17 @@ class BankSession {
 
   // `done` when sample `index` would unpack; its details then.
   ExtractStatus check(uint32_t index, SampleDetails* details);
+  // Where sample `index`'s record lies, as its table entry says (false
+  // where the read failed). The page checks a run of samples in the order
+  // their records lie, so that a bank whose records lie in any order is
+  // read from start to end, where the table's order costs a read of the
+  // bank per sample.
+  bool record_position(uint32_t index, uint64_t* position) {
+    return reader_.read_position(index, position) == BankStatus::ok;
+  }
+  // The samples such a run holds at most: as many as the table window, so
+  // that their entries are read once.
+  static constexpr uint32_t kListingRun = BankReader::kTableWindowEntries;
 
   // Starts reading out sample `index`'s WAV file, of *size bytes: `done`,
   // or why the tool would stop at it (`no_memory` without a copy buffer).

@@ -70,6 +70,28 @@ unsigned decrunch_sample_count(unsigned bank) {
   return select(bank) ? session->sample_count() : 0;
 }
 
+// Where the records of samples `first` to `first + count` lie in the bank,
+// as doubles, -1 where a read failed; good until the next call. `count` is
+// at most decrunch_listing_run().
+const double* decrunch_record_positions(unsigned bank, unsigned first,
+                                        unsigned count) {
+  static std::vector<double> positions;
+  positions.assign(count, -1);
+  if (select(bank)) {
+    for (unsigned i = 0; i < count; i++) {
+      uint64_t position = 0;
+      if (session->record_position(first + i, &position))
+        positions[i] = static_cast<double>(position);
+    }
+  }
+  return positions.data();
+}
+
+// How many samples the page checks in the order their records lie.
+unsigned decrunch_listing_run() {
+  return BankSession::kListingRun;
+}
+
 // An ExtractStatus; when `done`, decrunch_details() describes the sample.
 int decrunch_check(unsigned bank, unsigned index) {
   if (!select(bank))

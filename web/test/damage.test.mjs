@@ -69,6 +69,33 @@ describe(`damaged banks in ${env.browser}`, () => {
     });
   }
 
+  it("a bank whose records lie in random order: the rows in the table's order up to the damage, its zip the tool's files", async () => {
+    const tool = toolOutput(fixture("shuffled.sbk"));
+    assert.equal(tool.files.size, 17000);
+    const opened = await openBank(page, fixture("shuffled.sbk"));
+    assert.equal(opened.state, "damaged");
+    assert.ok(opened.status.startsWith(`Error - ${tool.message}!`), opened.status);
+    const rows = await page.evaluate(() => window.vontrale.shown());
+    assert.deepEqual(
+      rows.map((r) => [r.file, r.size, r.channels, r.rate, r.bits]),
+      [...tool.files]
+        .sort(([a], [b]) => parseInt(a.slice(6), 10) - parseInt(b.slice(6), 10))
+        .map(([file, wav]) => [
+          file,
+          wav.readUInt32LE(40),
+          wav.readUInt16LE(22),
+          wav.readUInt32LE(24),
+          wav.readUInt16LE(34),
+        ]),
+    );
+    await clickByName(page, "Save all as zip");
+    const [zip] = await downloads(page, 1);
+    const saved = unzipChecked(zip.bytes);
+    assert.equal(Object.keys(saved).length, tool.files.size);
+    for (const [file, bytes] of tool.files)
+      assert.ok(Buffer.from(saved[`data_shuffled/${file}`]).equals(bytes), file);
+  });
+
   it("refuses a file that is not a .sbk bank, as the tool does", async () => {
     mkdirSync(env.work, { recursive: true });
     const renamed = path.join(env.work, "mixed.wav");

@@ -59,24 +59,24 @@ export const ready = Promise.resolve().then(() => {
       });
       return;
     }
+    const from = readAhead.readFrom(id, position);
     const until = readAhead.extent(id, position, end, file.size);
     const arrived = (bytes) => {
       if (!bytes) return done(-1);
-      readAhead.keep(id, position, bytes);
-      const part = bytes.subarray(0, end - position);
-      target().set(part);
-      return done(part.length);
+      readAhead.keep(id, from, bytes);
+      target().set(bytes.subarray(position - from, end - from));
+      return done(end - position);
     };
     if (readsHere) {
       try {
-        return arrived(readHere(file, position, until));
+        return arrived(readHere(file, from, until));
       } catch (error) {
         // Refused for good: every read goes through the page from now on.
         if (error.name !== "NotReadableError") return done(-1);
         readsHere = false;
       }
     }
-    readByPage(id, position, until, arrived);
+    readByPage(id, from, until, arrived);
   };
   core = module;
 });

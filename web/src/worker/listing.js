@@ -69,70 +69,130 @@ async function openNow(file, id, path) {
   return count;
 }
 
+// Lists the bank a run of samples at a time, as many as the core's table
+// window holds. A run's samples are checked in the order their records lie
+// in the bank, so that the bank is read from start to end, whatever order
+// the table gives them in: a bank of 20,000 records in random order listed
+// in 17 s in the table's order, a read of the file for each. Rows go to
+// the page in the table's order as soon as all before them are checked, so
+// a bank whose records lie in order lists batch by batch.
 async function list(bank, count) {
-  for (let start = 0; start < count; start += BATCH) {
-    const end = Math.min(count, start + BATCH);
-    // A batch at a time in the core, as every other job: a read that
-    // waits for the page must not have another call come between.
-    const damaged = await exclusive(() => listBatch(bank, start, end), false, true);
-    if (damaged || bank.closed) return;
-    await pause();
+  const run = core._decrunch_listing_run();
+  bank.positions = new Float64Array(count);
+  bank.inOrder = true;
+  for (let first = 0; first < count; first += run) {
+    const rows = new Rows(first, Math.min(count, first + run));
+    const order = await exclusive(() => recordOrder(bank, rows), false, true);
+    for (let at = 0; at < order.length; at += BATCH) {
+      // A batch at a time in the core, as every other job: a read that
+      // waits for the page must not have another call come between.
+      const batch = order.subarray(at, at + BATCH);
+      await exclusive(() => checkBatch(bank, batch, rows), false, true);
+      if (bank.closed || rows.sendChecked(bank)) return;
+      await pause();
+    }
   }
   postMessage({ type: "listed", bank: bank.id, memory: memory() });
 }
 
-// Lists samples `start` to `end`; true where a damaged one ended the list.
-async function listBatch(bank, start, end) {
-  if (bank.closed) return true;
-  const rows = {
-    names: [],
-    lengths: new Uint32Array(end - start),
-    durations: new Float64Array(end - start),
-    tags: new Uint16Array(end - start),
-    channels: new Uint16Array(end - start),
-    rates: new Uint32Array(end - start),
-    bits: new Uint16Array(end - start),
-    decodes: new Uint8Array(end - start),
-    encodings: new Uint8Array(end - start),
-    inferred: new Uint8Array(end - start),
-    failures: new Map(), // index -> why it does not decode
-  };
-  for (let i = start; i < end; i++) {
-    let status = call("decrunch_check", bank.id, i);
-    if (typeof status !== "number") status = await status;
-    if (status !== ExtractStatus.done) {
-      send(bank, start, i, rows);
-      const message = sampleMessage(bank, status, i);
-      postMessage({ type: "damaged", bank: bank.id, index: i, message, memory: memory() });
-      return true;
-    }
-    const at = core._decrunch_details();
-    const view = new DataView(core.HEAPU8.buffer, at, 32);
-    const row = i - start;
-    bank.names[i] = string(core._decrunch_sample_name(i));
-    rows.names.push(bank.names[i]);
-    rows.durations[row] = view.getFloat64(0, true);
-    rows.lengths[row] = view.getUint32(8, true);
-    rows.rates[row] = view.getUint32(12, true);
-    rows.tags[row] = view.getUint16(20, true);
-    rows.channels[row] = view.getUint16(22, true);
-    rows.bits[row] = view.getUint16(26, true);
-    rows.decodes[row] = view.getUint8(28);
-    rows.encodings[row] = view.getUint8(29);
-    rows.inferred[row] = view.getUint8(30);
-    if (rows.decodes[row] !== 0) rows.failures.set(i, string(core._decrunch_details_failure()));
-  }
-  send(bank, start, end, rows);
-  return false;
+// The samples of `rows`, in the order their records lie in the bank
+// (kept in `bank.positions` for its saves). A table entry that cannot be
+// read puts its sample first: its check says why.
+async function recordOrder(bank, rows) {
+  const n = rows.end - rows.start;
+  let at = call("decrunch_record_positions", bank.id, rows.start, n);
+  if (typeof at !== "number") at = await at;
+  const { positions } = bank;
+  positions.set(new Float64Array(core.HEAPU8.buffer, at, n), rows.start);
+  let inOrder = true;
+  for (let i = rows.start + 1; i < rows.end && inOrder; i++)
+    inOrder = positions[i] >= positions[i - 1];
+  const order = new Uint32Array(rows.end - rows.start).map((_, k) => rows.start + k);
+  if (inOrder) return order;
+  bank.inOrder = false;
+  return order.sort(inRecordOrder(bank));
 }
 
-function send(bank, start, end, rows) {
-  bank.listed = end;
-  const n = end - start;
-  const cut = {};
-  for (const [key, values] of Object.entries(rows))
-    cut[key] = values instanceof Map ? values : values.slice(0, n);
-  postMessage({ type: "rows", bank: bank.id, start, rows: cut });
+// Compares two samples of a bank by where their records lie, within a run
+// of samples as the listing checks them.
+export function inRecordOrder(bank) {
+  const run = core._decrunch_listing_run();
+  const { positions } = bank;
+  return (a, b) =>
+    Math.floor(a / run) - Math.floor(b / run) || positions[a] - positions[b] || a - b;
+}
+
+// The rows of samples `start` to `end`, as they are checked in any order,
+// and how far they have gone to the page.
+class Rows {
+  constructor(start, end) {
+    const n = end - start;
+    Object.assign(this, { start, end, sent: start });
+    this.statuses = new Int16Array(n).fill(-1); // an ExtractStatus once checked
+    this.values = {
+      names: new Array(n),
+      lengths: new Uint32Array(n),
+      durations: new Float64Array(n),
+      tags: new Uint16Array(n),
+      channels: new Uint16Array(n),
+      rates: new Uint32Array(n),
+      bits: new Uint16Array(n),
+      decodes: new Uint8Array(n),
+      encodings: new Uint8Array(n),
+      inferred: new Uint8Array(n),
+    };
+    this.failures = new Map(); // index -> why it does not decode
+  }
+
+  // Sends the rows checked since the last, up to the first not yet
+  // checked; true where a damaged sample ended the list there.
+  sendChecked(bank) {
+    let end = this.sent;
+    while (end < this.end && this.statuses[end - this.start] === ExtractStatus.done) end++;
+    if (end > this.sent) this.send(bank, end);
+    const status = end < this.end ? this.statuses[end - this.start] : -1;
+    if (status === -1) return false;
+    const message = sampleMessage(bank, status, end);
+    postMessage({ type: "damaged", bank: bank.id, index: end, message, memory: memory() });
+    return true;
+  }
+
+  send(bank, end) {
+    const [from, to] = [this.sent - this.start, end - this.start];
+    const cut = {};
+    for (const [key, values] of Object.entries(this.values)) cut[key] = values.slice(from, to);
+    cut.failures = new Map([...this.failures].filter(([i]) => i >= this.sent && i < end));
+    postMessage({ type: "rows", bank: bank.id, start: this.sent, rows: cut });
+    bank.listed = this.sent = end;
+  }
+}
+
+// Checks the samples of `batch`, as the tool would before writing each,
+// into `rows`.
+async function checkBatch(bank, batch, rows) {
+  if (bank.closed) return;
+  for (const i of batch) {
+    let status = call("decrunch_check", bank.id, i);
+    if (typeof status !== "number") status = await status;
+    const row = i - rows.start;
+    rows.statuses[row] = status;
+    if (status !== ExtractStatus.done) continue;
+    const at = core._decrunch_details();
+    const view = new DataView(core.HEAPU8.buffer, at, 32);
+    const { values } = rows;
+    bank.names[i] = string(core._decrunch_sample_name(i));
+    values.names[row] = bank.names[i];
+    values.durations[row] = view.getFloat64(0, true);
+    values.lengths[row] = view.getUint32(8, true);
+    values.rates[row] = view.getUint32(12, true);
+    values.tags[row] = view.getUint16(20, true);
+    values.channels[row] = view.getUint16(22, true);
+    values.bits[row] = view.getUint16(26, true);
+    values.decodes[row] = view.getUint8(28);
+    values.encodings[row] = view.getUint8(29);
+    values.inferred[row] = view.getUint8(30);
+    if (values.decodes[row] !== 0) rows.failures.set(i, string(core._decrunch_details_failure()));
+  }
 }
 
 // Closes bank `id`: its listing stops, and the core lets it go once the

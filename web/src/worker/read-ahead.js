@@ -16,6 +16,7 @@
 // fills while the core works on what came before: up to AHEAD bytes ahead
 // of the last read, the bytes behind it let go.
 const FIRST = 1 << 20;
+const GAP = 1 << 20;
 const LARGEST = 32 << 20;
 const STREAM_AFTER = 8 << 20;
 const AHEAD = 32 << 20;
@@ -49,8 +50,18 @@ export class ReadAhead {
     return true;
   }
 
+  // Whether a read from `position` follows on from what is kept: from
+  // inside it, or from a little past its end, where reading the bytes
+  // between costs less than a read of its own (records checked in the
+  // order they lie, with other samples' records between them).
   followsOn(bank, position) {
-    return bank === this.bank && position >= this.start && position <= this.end;
+    return bank === this.bank && position >= this.start && position <= this.end + GAP;
+  }
+
+  // Where a read that must get bytes from `position` on starts: at the
+  // end of what is kept, where it follows on from a little past it.
+  readFrom(bank, position) {
+    return this.followsOn(bank, position) && position > this.end ? this.end : position;
   }
 
   // Whether reads of `bank` from `position` on should come from a stream:
