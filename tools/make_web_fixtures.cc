@@ -4,7 +4,8 @@
 // whose records lie in random order, one of long samples, and a sparse
 // bank of about 2 GiB with a few real records, one of them of megabytes. With
 // "--bench", the benchmark's banks instead: a folder of 100 banks of 2,000
-// samples each, and a bank of 128 samples of 4 MiB.
+// samples each, a bank of 128 samples of 4 MiB, and 20,000 samples of up to
+// 64 KiB with their records in order and in random order.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -114,35 +115,69 @@ bool write_large_bank(const std::string& path) {
   return bank.good();
 }
 
+// 0 to count - 1 in a random order of its own for each seed.
+std::vector<uint32_t> random_order(uint32_t count, uint32_t seed) {
+  std::vector<uint32_t> order(count);
+  for (uint32_t i = 0; i < count; ++i)
+    order[i] = i;
+  for (uint32_t i = count - 1; i > 0; --i) {
+    seed = seed * 1103515245 + 12345;
+    std::swap(order[i], order[(seed >> 8) % (i + 1)]);
+  }
+  return order;
+}
+
+// The bank of `samples` with their records laid out in `order`; the table
+// gives sample i at entry i, as ever.
+Bytes with_records_in(const BankBuilder& samples,
+                      const std::vector<uint32_t>& order) {
+  const auto count = static_cast<uint32_t>(samples.size());
+  Bytes bytes = bank_header(1, count);
+  bytes.resize(8 + 4 * count);
+  for (uint32_t i : order) {
+    put_u32_le(bytes, 8 + 4 * i, static_cast<uint32_t>(bytes.size()));
+    const Bytes record = record_bytes(samples.format(i), samples.data(i));
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  return bytes;
+}
+
 // 20,000 short sounds of a few formats whose records lie in random order,
 // as some banks keep them; the table's sample 17,000, past the first run
 // the page checks in record order, is damaged (its data runs past the
 // end) and its record lies first.
 Bytes shuffled_bank() {
   const uint32_t count = 20000, damaged = 17000;
-  std::vector<uint32_t> order(count);
-  for (uint32_t i = 0; i < count; ++i)
-    order[i] = i;
-  uint32_t state = 2024;
-  for (uint32_t i = count - 1; i > 0; --i) {
-    state = state * 1103515245 + 12345;
-    std::swap(order[i], order[(state >> 8) % (i + 1)]);
-  }
-  std::swap(*std::find(order.begin(), order.end(), damaged), order[0]);
-  Bytes bytes = bank_header(1, count);
-  bytes.resize(8 + 4 * count);
-  for (uint32_t i : order) {
-    put_u32_le(bytes, 8 + 4 * i, static_cast<uint32_t>(bytes.size()));
+  BankBuilder sounds;
+  for (uint32_t i = 0; i < count; ++i) {
     const uint16_t channels = 1 + i % 2, sample_bytes = 1 + (i / 2) % 2;
-    const Bytes record = record_bytes(
-        pcm_format(channels, 8000 + 3000 * (i % 5), 8 * sample_bytes),
-        tone(8 + i % 41, channels, sample_bytes));
-    bytes.insert(bytes.end(), record.begin(), record.end());
+    sounds.add(pcm_format(channels, 8000 + 3000 * (i % 5), 8 * sample_bytes),
+               tone(8 + i % 41, channels, sample_bytes));
   }
-  // The damaged sample's record, first after the table: a data length that
-  // reaches past the end.
+  std::vector<uint32_t> order = random_order(count, 2024);
+  std::swap(*std::find(order.begin(), order.end(), damaged), order[0]);
+  Bytes bytes = with_records_in(sounds, order);
   put_u32_le(bytes, 8 + 4 * count + 18, static_cast<uint32_t>(bytes.size()));
   return bytes;
+}
+
+// 20,000 samples of 256 B to 64 KiB, about 237 MB, as two banks: records
+// in the table's order, and in random order.
+bool write_record_order_banks(const std::string& dir) {
+  BankBuilder samples;
+  uint32_t state = 7;
+  for (uint32_t i = 0; i < 20000; ++i) {
+    state = state * 1103515245 + 12345;
+    const auto size =
+        static_cast<size_t>(256 * std::exp2((state >> 8) % 8192 / 1024.0));
+    Bytes data(size);
+    for (size_t k = 0; k < size; ++k)
+      data[k] = static_cast<unsigned char>(k * 7 + i);
+    samples.add(pcm_format(1, 22050, 16), data);
+  }
+  return write_bytes(dir + "records-in-order.sbk", samples.build()) &&
+         write_bytes(dir + "records-in-random-order.sbk",
+                     with_records_in(samples, random_order(20000, 99)));
 }
 
 // Banks as a game ships them: many, each of short sounds of a few rates
@@ -162,7 +197,8 @@ bool write_bench_banks(const std::string& dir) {
   BankBuilder long_sounds;
   for (uint32_t i = 0; i < 128; ++i)
     long_sounds.add(pcm_format(2, 44100, 16), tone(1 << 20, 2, 2));
-  return ok && write_bytes(dir + "large-samples.sbk", long_sounds.build());
+  return ok && write_bytes(dir + "large-samples.sbk", long_sounds.build()) &&
+         write_record_order_banks(dir);
 }
 
 }  // namespace

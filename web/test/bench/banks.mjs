@@ -16,12 +16,14 @@ export function benchBanks() {
   const dir = path.join(env.work, "bench-banks");
   const folder = path.join(dir, "folder");
   const large = path.join(dir, "large-samples.sbk");
-  if (!existsSync(path.join(folder, "bank099.sbk")) || !existsSync(large)) {
+  const inOrder = path.join(dir, "records-in-order.sbk");
+  const randomOrder = path.join(dir, "records-in-random-order.sbk");
+  if (![path.join(folder, "bank099.sbk"), large, randomOrder].every((file) => existsSync(file))) {
     mkdirSync(folder, { recursive: true });
     const maker = path.join(path.dirname(env.tool), "make_web_fixtures");
     execFileSync(maker, [dir, "--bench"], { stdio: "inherit" });
   }
-  return { folder, large };
+  return { folder, large, inOrder, randomOrder };
 }
 
 // The tool on each bank, one run after another, into a fresh folder:
@@ -207,5 +209,32 @@ export async function folderOfBanks(page, runs) {
     bigReadTook: median(bigReads.map((r) => r.pieces)),
     bigStream: median(bigReads.map((r, i) => r.stream / bigTools[i])),
     bigStreamTook: median(bigReads.map((r) => r.stream)),
+  };
+}
+
+// A bank of 20,000 samples of up to 64 KiB whose records lie in random
+// order, which the page reads from start to end as it does the same bank
+// in order: listed against that bank, and zipped against the tool.
+export async function recordOrders(page, runs) {
+  const { inOrder, randomOrder } = benchBanks();
+  const lists = [];
+  const zips = [];
+  for (let i = 0; i < runs; i++) {
+    const ordered = performance.now();
+    await openBank(page, inOrder);
+    const random = performance.now();
+    await openBank(page, randomOrder);
+    lists.push({ ordered: random - ordered, random: performance.now() - random });
+    const zip = await zipTime(page);
+    zips.push({ took: zip.took, tool: toolOnEach([randomOrder]).took });
+  }
+  await downloads(page, 0);
+  return {
+    list: median(lists.map((l) => l.random / l.ordered)),
+    listTook: median(lists.map((l) => l.random)),
+    orderedTook: median(lists.map((l) => l.ordered)),
+    zip: median(zips.map((z) => z.took / z.tool)),
+    zipTook: median(zips.map((z) => z.took)),
+    zipTool: median(zips.map((z) => z.tool)),
   };
 }

@@ -12,7 +12,7 @@ import { makeZip } from "client-zip";
 import { clickByName, downloads, env, fixture, launch, openBank, openPage } from "../browser.mjs";
 import { launchWebKit } from "../webkit.mjs";
 import { ffmpegCpu, keyToSound, pageDecode, soundBank, waveformsAtTheEnd } from "./audition.mjs";
-import { folderOfBanks } from "./banks.mjs";
+import { folderOfBanks, recordOrders } from "./banks.mjs";
 
 const PAIRS = Number(process.env.PAIRS ?? 7);
 const results = new URL("../../../bench/results.md", import.meta.url);
@@ -109,6 +109,7 @@ const decodeAdpcm = (await pageDecode(page, minuteAdpcm.bank, 0)) / ffmpegCpu(mi
 await pageDecode(page, tenMinutes.bank, 0);
 const playedMemory = Number(await page.evaluate(() => document.body.dataset.memory));
 const banks = await folderOfBanks(page, 3);
+const orders = await recordOrders(page, 3);
 const version = await browser.version();
 await browser.close();
 
@@ -174,6 +175,8 @@ ${keyRow("arrowing down the 20,000 tiny samples", webkitKeys, "WebKit from disk"
 | client-zip alone on those 512 MiB in memory: a library's floor | the tool on the bank | wall | ${banks.bigFloor.toFixed(2)}× (${seconds(banks.bigFloorTook)} s) | | none |
 | Chromium's worker reading the bank alone, 32 MiB at a time | the tool on the bank | wall | ${banks.bigRead.toFixed(2)}× (${seconds(banks.bigReadTook)} s) | | none |
 | the same, the bank read as one stream, as the page reads on: the floor under any zip | the tool on the bank | wall | ${banks.bigStream.toFixed(2)}× (${seconds(banks.bigStreamTook)} s) | | none |
+| list 20,000 samples of up to 64 KiB (237 MB) whose records lie in random order | the same samples with their records in order (${seconds(orders.orderedTook)} s) | wall | ${orders.list.toFixed(2)}× (${seconds(orders.listTook)} s) | | none |
+| zip them | the tool on the bank (${seconds(orders.zipTool)} s) | wall | ${orders.zip.toFixed(2)}× (${seconds(orders.zipTook)} s) | | none |
 `;
 const text = readFileSync(results, "utf8");
 const start = text.indexOf("## The page in a browser");
