@@ -71,17 +71,18 @@ unsigned decrunch_sample_count(unsigned bank) {
 }
 
 // Where the records of samples `first` to `first + count` lie in the bank,
-// as doubles, -1 where a read failed; good until the next call. `count` is
-// at most decrunch_listing_run().
-const double* decrunch_record_positions(unsigned bank, unsigned first,
-                                        unsigned count) {
-  static std::vector<double> positions;
-  positions.assign(count, -1);
+// as the table gives them, 0xFFFFFFFF where a read failed (its check will
+// say why); good until the next call. `count` is at most
+// decrunch_listing_run().
+const uint32_t* decrunch_record_positions(unsigned bank, unsigned first,
+                                          unsigned count) {
+  static std::vector<uint32_t> positions;
+  positions.assign(count, 0xFFFFFFFF);
   if (select(bank)) {
     for (unsigned i = 0; i < count; i++) {
       uint64_t position = 0;
       if (session->record_position(first + i, &position))
-        positions[i] = static_cast<double>(position);
+        positions[i] = static_cast<uint32_t>(position);
     }
   }
   return positions.data();

@@ -78,7 +78,7 @@ async function openNow(file, id, path) {
 // a bank whose records lie in order lists batch by batch.
 async function list(bank, count) {
   const run = core._decrunch_listing_run();
-  bank.positions = new Float64Array(count);
+  bank.positions = new Uint32Array(count);
   bank.inOrder = true;
   for (let first = 0; first < count; first += run) {
     const rows = new Rows(first, Math.min(count, first + run));
@@ -97,13 +97,13 @@ async function list(bank, count) {
 
 // The samples of `rows`, in the order their records lie in the bank
 // (kept in `bank.positions` for its saves). A table entry that cannot be
-// read puts its sample first: its check says why.
+// read puts its sample last: its check says why.
 async function recordOrder(bank, rows) {
   const n = rows.end - rows.start;
   let at = call("decrunch_record_positions", bank.id, rows.start, n);
   if (typeof at !== "number") at = await at;
   const { positions } = bank;
-  positions.set(new Float64Array(core.HEAPU8.buffer, at, n), rows.start);
+  positions.set(new Uint32Array(core.HEAPU8.buffer, at, n), rows.start);
   let inOrder = true;
   for (let i = rows.start + 1; i < rows.end && inOrder; i++)
     inOrder = positions[i] >= positions[i - 1];
