@@ -107,7 +107,7 @@ async function recordOrder(bank, rows) {
   let inOrder = true;
   for (let i = rows.start + 1; i < rows.end && inOrder; i++)
     inOrder = positions[i] >= positions[i - 1];
-  const order = new Uint32Array(rows.end - rows.start).map((_, k) => rows.start + k);
+  const order = new Uint32Array(n).map((_, k) => rows.start + k);
   if (inOrder) return order;
   bank.inOrder = false;
   return order.sort(inRecordOrder(bank));
