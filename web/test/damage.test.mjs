@@ -96,6 +96,37 @@ describe(`damaged banks in ${env.browser}`, () => {
       assert.ok(Buffer.from(saved[`data_shuffled/${file}`]).equals(bytes), file);
   });
 
+  it("a few samples chosen on both sides of its first run: their zip holds just those, the tool's bytes", async () => {
+    const tool = toolOutput(fixture("shuffled.sbk"));
+    // sample1638 and sample16380 to sample16389: the first run ends at 16384.
+    await page.type("#search", "sample1638");
+    await clickByName(page, "Choose all shown");
+    const wanted = [1638, ...Array.from({ length: 10 }, (_, i) => 16380 + i)].map(
+      (n) => `sample${String(n).padStart(4, "0")}.wav`,
+    );
+    assert.deepEqual(
+      (await page.evaluate(() => window.vontrale.shown()))
+        .filter((r) => r.chosen)
+        .map((r) => r.file),
+      wanted,
+    );
+    await clickByName(page, "Save chosen as zip");
+    const [zip] = await downloads(page, 1);
+    const saved = unzipChecked(zip.bytes);
+    assert.deepEqual(
+      Object.keys(saved).sort(),
+      wanted.map((file) => `data_shuffled/${file}`),
+    );
+    for (const file of wanted)
+      assert.ok(Buffer.from(saved[`data_shuffled/${file}`]).equals(tool.files.get(file)), file);
+    await clickByName(page, "Choose all shown");
+    await page.evaluate(() => {
+      const box = document.getElementById("search");
+      box.value = "";
+      box.dispatchEvent(new Event("input"));
+    });
+  });
+
   it("refuses a file that is not a .sbk bank, as the tool does", async () => {
     mkdirSync(env.work, { recursive: true });
     const renamed = path.join(env.work, "mixed.wav");

@@ -116,6 +116,28 @@ describe(`save all to folder in ${env.browser}`, () => {
     assert.deepEqual(await saved(page, "data_data_past_end"), tool.files);
   });
 
+  it("saves chosen samples of a bank whose records lie in random order, across its first run's end", async (t) => {
+    if (missing) return t.skip(missing);
+    const tool = toolOutput(fixture("shuffled.sbk"));
+    assert.equal((await openBank(page, fixture("shuffled.sbk"))).state, "damaged");
+    // sample1638 and sample16380 to sample16389: the first run ends at 16384.
+    await page.type("#search", "sample1638");
+    await clickByName(page, "Choose all shown");
+    const answer = await page.evaluate(saveInto, {}, "", true);
+    assert.equal(answer.status, "Saved 11 files into data_shuffled.");
+    const files = await saved(page, "data_shuffled");
+    assert.deepEqual(
+      [...files.keys()].sort(),
+      [1638, ...Array.from({ length: 10 }, (_, i) => 16380 + i)].map((n) => `sample${n}.wav`),
+    );
+    for (const [name, bytes] of files) assert.ok(bytes.equals(tool.files.get(name)), name);
+    await page.evaluate(() => {
+      const box = document.getElementById("search");
+      box.value = "";
+      box.dispatchEvent(new Event("input"));
+    });
+  });
+
   it("leaves no entry of a new file whose writing failed, and keeps an old one", async (t) => {
     if (missing) return t.skip(missing);
     const tool = toolOutput(fixture("mixed.sbk"));
