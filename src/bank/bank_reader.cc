@@ -14,12 +14,20 @@ constexpr uint64_t kRecordHeaderSize = kFormatBlockSize + 2 + 4;
 
 }  // namespace
 
-// The windows are small and fixed, whatever the bank holds.
+// The windows are small and fixed, whatever the bank holds, and taken
+// only once something is read through them.
 BankReader::BankReader(InputFile& file) : file_(file) {
   table_.capacity = kTableWindowSize;
-  table_.bytes = std::make_unique<unsigned char[]>(table_.capacity);
   records_.capacity = kRecordWindowSize;
-  records_.bytes = std::make_unique<unsigned char[]>(records_.capacity);
+}
+
+void BankReader::release_windows() {
+  for (Window* window : {&table_, &records_}) {
+    window->bytes.reset();
+    window->filled = 0;
+  }
+  std::vector<Reach>().swap(reaches_);
+  reaches_filled_ = 0;
 }
 
 BankStatus BankReader::read(uint64_t position, void* buffer, size_t length) {
@@ -48,6 +56,8 @@ BankStatus BankReader::locate(Window& window, uint64_t position, size_t length,
     uint64_t end = std::min(window.limit, file_.size());
     window.filled = static_cast<size_t>(std::min(wanted, end - position));
     window.start = position;
+    if (!window.bytes)
+      window.bytes = std::make_unique<unsigned char[]>(window.capacity);
     if (read(position, window.bytes.get(), window.filled) != BankStatus::ok) {
       // The fault may lie beyond what is needed now (a bad sector under a
       // later sample): only the bytes asked for decide.

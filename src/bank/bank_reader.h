@@ -65,6 +65,10 @@ class BankReader {
                        size_t length, unsigned char* buffer,
                        const unsigned char** bytes);
 
+  // Lets the windows go until the next read: a bank kept open while
+  // others are read holds a few bytes, not 128 KiB and more.
+  void release_windows();
+
   // How far each window reads ahead: the table's covers kTableWindowEntries
   // entries.
   static constexpr size_t kTableWindowSize = 64 * 1024;

@@ -267,6 +267,27 @@ TEST_F(BankReaderTest, WindowsCutReadsOfASmallBankToAFew) {
   EXPECT_TRUE(bank().scattered_spans.empty());
 }
 
+TEST_F(BankReaderTest, ReadsOnAfterLettingItsWindowsGo) {
+  // Let go between any two reads, as a bank open beside others is, the
+  // windows are read again where the next record lies.
+  BankBuilder builder;
+  for (int i = 0; i < 2000; ++i)
+    builder.add(pcm_format(1, 8000, 8), Bytes(200, uint8_t(i)));
+  BankReader& reader = open(FakeBank::of(builder.build()));
+  ASSERT_EQ(reader.read_header(), BankStatus::ok);
+  for (uint32_t i : {0u, 0u, 1u, 700u, 1999u, 1999u}) {
+    reader.release_windows();
+    SampleRecord record;
+    ASSERT_EQ(reader.read_record(i, &record), BankStatus::ok);
+    EXPECT_TRUE(reader.holds_data(record)) << i;
+    Bytes data(200);
+    ASSERT_EQ(read_data(reader, record, 0, data.data(), 200), BankStatus::ok);
+    EXPECT_EQ(data, builder.data(i)) << i;
+  }
+  // The header, then the table window and a records window after each.
+  EXPECT_EQ(bank().reads, 1u + 2u * 6u);
+}
+
 TEST_F(BankReaderTest, RecordsInAnyOrderCostOneExactReadEach) {
   // 300 records of sizes that vary, laid in reverse order, then 30 more
   // entries sharing the first record: each record is read whole, header

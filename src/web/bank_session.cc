@@ -116,6 +116,7 @@ long BankSession::next_frames(const float** frames) {
 }
 
 void BankSession::release_buffers() {
+  reader_.release_windows();
   buffer_.reset();
   std::vector<float>().swap(frames_);
 }

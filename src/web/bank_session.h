@@ -74,9 +74,9 @@ class BankSession {
   // until the next call.
   long next_frames(const float** frames);
 
-  // Lets the copy buffer and the decoded frames go until the next read
-  // out or decoding: the page holds many banks open, and reads one at a
-  // time.
+  // Lets the copy buffer, the decoded frames and the reader's windows go
+  // until the next read: the page holds many banks open, and reads one at
+  // a time.
   void release_buffers();
 
   // Bytes of data decoded in one piece, give or take a block: small

@@ -54,10 +54,9 @@ extern "C" {
 // Opens the worker's file `bank`, of `size` bytes, as a bank: a BankStatus.
 // A bank that does not open is not kept.
 int decrunch_open(unsigned bank, double size) {
-  auto opened = std::make_unique<BankSession>(
+  sessions[bank] = std::make_unique<BankSession>(
       std::make_unique<SliceFile>(bank, static_cast<uint64_t>(size)));
-  session = opened.get();
-  sessions[bank] = std::move(opened);
+  select(bank);
   const BankStatus status = session->open();
   if (status != BankStatus::ok) {
     sessions.erase(bank);

@@ -3,7 +3,7 @@
 // different folders; then finding, sorting, choosing and saving across
 // them, each file checked against the tool run on its bank.
 import assert from "node:assert/strict";
-import { copyFileSync, mkdirSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, linkSync, mkdirSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import {
@@ -364,6 +364,33 @@ describe(`a folder of banks in ${env.browser}`, () => {
     );
     await page.evaluate(() => ["many.sbk", "again.sbk"].forEach(window.vontrale.close));
     assert.deepEqual(await groups(page), before);
+  });
+
+  it("lists a thousand banks opened at once, and reads from the last of them", async () => {
+    const dir = path.join(env.work, "thousand");
+    rmSync(dir, { recursive: true, force: true });
+    mkdirSync(dir, { recursive: true });
+    const banks = Array.from({ length: 1000 }, (_, i) => {
+      const bank = path.join(dir, `bank${String(i).padStart(4, "0")}.sbk`);
+      try {
+        linkSync(fixture("mixed.sbk"), bank);
+      } catch {
+        copyFileSync(fixture("mixed.sbk"), bank);
+      }
+      return bank;
+    });
+    await page.evaluate(() => window.vontrale.closeAll());
+    await openMany(page, banks);
+    const states = (await groups(page)).map((g) => `${g.state} ${g.listed}`);
+    assert.deepEqual(states, Array(1000).fill("listed 8"));
+    assert.match(await page.$eval("#totals", (t) => t.textContent), /^1000 banks · 8000 samples/);
+    await search(page, "bank0999 sample0004");
+    const [row] = await shown(page);
+    await clickByName(page, "Save sample0004.wav", row.row);
+    const [saved] = await downloads(page, 1);
+    assert.ok(saved.bytes.equals(toolOutput(fixture("mixed.sbk")).files.get("sample0004.wav")));
+    await search(page, "");
+    await page.evaluate(() => window.vontrale.closeAll());
   });
 
   it("takes files dropped on the page, and says which dropped folder it could not read", async (t) => {
