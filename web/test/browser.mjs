@@ -86,6 +86,8 @@ export async function openPage(browser, address = pathToFileURL(env.page).href) 
       window.__downloads.push({ url: this.href, name: this.download });
     };
   });
+  // A desktop's window, wide enough for every column of the list.
+  await page.setViewport({ width: 1280, height: 900 });
   await page.goto(address);
   return { page, requests };
 }

@@ -393,6 +393,74 @@ describe(`a folder of banks in ${env.browser}`, () => {
     await page.evaluate(() => window.vontrale.closeAll());
   });
 
+  it("scrolls and keys through 800,000 rows, taller than a browser lays out, to the last", async () => {
+    const dir = path.join(env.work, "tall");
+    rmSync(dir, { recursive: true, force: true });
+    mkdirSync(dir, { recursive: true });
+    const banks = Array.from({ length: 40 }, (_, i) => {
+      const bank = path.join(dir, `tall${String(i).padStart(2, "0")}.sbk`);
+      try {
+        linkSync(fixture("many.sbk"), bank);
+      } catch {
+        copyFileSync(fixture("many.sbk"), bank);
+      }
+      return bank;
+    });
+    await page.evaluate(() => window.vontrale.closeAll());
+    await openMany(page, banks);
+    const lines = 40 * 20001;
+    // The lines in view, in order, one row's height apart, filling it.
+    const inView = () =>
+      page.evaluate(() => {
+        const box = document.getElementById("list").getBoundingClientRect();
+        const seen = [...document.querySelectorAll("#list .row[data-position]")]
+          .map((line) => ({ at: Number(line.dataset.position), box: line.getBoundingClientRect() }))
+          .filter(({ box: b }) => b.bottom > box.top + 1 && b.top < box.bottom - 1)
+          .sort((a, b) => a.at - b.at);
+        return {
+          positions: seen.map((s) => s.at),
+          steps: seen.slice(1).map((s, i) => s.box.top - seen[i].box.top),
+          first: seen[0].box.top - box.top,
+          last: box.bottom - seen.at(-1).box.bottom,
+          focused: Number(document.activeElement?.dataset?.position ?? -1),
+        };
+      });
+    const looksRight = (view, what) => {
+      const { positions, steps } = view;
+      assert.ok(positions.length >= 3, `${what}: ${positions.length} lines`);
+      positions.forEach((p, i) => assert.equal(p, positions[0] + i, `${what}: lines in order`));
+      const row = steps[0];
+      assert.ok(row > 0 && steps.every((step) => Math.abs(step - row) < 2), `${what}: ${steps}`);
+    };
+    for (const [where, fraction] of [
+      ["the end", 1],
+      ["the middle", 0.5],
+    ]) {
+      await page.evaluate((f) => {
+        const list = document.getElementById("list");
+        list.scrollTop = (list.scrollHeight - list.clientHeight) * f;
+        list.dispatchEvent(new Event("scroll"));
+      }, fraction);
+      const view = await inView();
+      looksRight(view, where);
+      if (fraction === 1) assert.equal(view.positions.at(-1), lines - 1);
+      else assert.ok(Math.abs(view.positions[0] - lines / 2) < lines / 100, `${view.positions[0]}`);
+    }
+    await page.focus("#list");
+    for (const [key, position] of [
+      ["End", lines - 1],
+      ["Home", 1],
+    ]) {
+      await page.keyboard.press(key);
+      const view = await inView();
+      looksRight(view, key);
+      assert.equal(view.focused, position, key);
+      const edge = key === "End" ? view.last : view.first;
+      assert.ok(view.positions.includes(position) && edge > -1, `${key}: ${edge}`);
+    }
+    await page.evaluate(() => window.vontrale.closeAll());
+  });
+
   it("takes files dropped on the page, and says which dropped folder it could not read", async (t) => {
     if (!isChromium) return t.skip("only Chromium's driver drops files from disk");
     await page.evaluate(() => window.vontrale.closeAll());

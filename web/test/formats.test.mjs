@@ -174,52 +174,67 @@ describe(`every format in ${env.browser}`, () => {
     assert.deepEqual(await runAxe(page), []);
   });
 
-  it("fits a phone: no sideways scroll, Play and Save of the first row in view", async () => {
-    // WebKit's window is no narrower than its toolbar allows.
-    await page.setViewport({ width: 390, height: 844 });
-    await page.evaluate(() => document.getElementById("list").scrollTo(0, 0));
-    const shown = await waitFor(page, () => {
-      const row = document.querySelector('.row[data-index="0"]');
-      if (!row || row.getBoundingClientRect().height < 60) return null;
-      const box = (selector) => {
-        const r = row.querySelector(selector).getBoundingClientRect();
-        return {
-          left: r.left,
-          right: r.right,
-          top: r.top,
-          bottom: r.bottom,
-          width: r.width,
-          height: r.height,
-        };
-      };
-      const list = document.getElementById("list");
-      const small = [...document.querySelectorAll("button:not([hidden]), input:not([hidden])")]
-        .filter((e) => e.offsetParent && e.type !== "file")
-        .map((e) => e.getBoundingClientRect())
-        .filter((r) => r.width < 24 || r.height < 24).length;
-      return {
-        width: innerWidth,
-        height: innerHeight,
-        page: document.documentElement.scrollWidth,
-        list: list.scrollWidth - list.clientWidth,
-        play: box(".play"),
-        save: box(".save"),
-        name: box(".name"),
-        duration: box(".duration"),
-        canvas: box("canvas"),
-        small,
-      };
-    });
-    assert.ok(shown.width <= (isWebKit ? 450 : 390), `${shown.width} px wide`);
-    assert.ok(shown.page <= shown.width, `the page is ${shown.page} px wide`);
-    assert.equal(shown.list, 0, "the list scrolls sideways");
-    for (const part of ["play", "save", "name", "duration", "canvas"]) {
-      const r = shown[part];
-      assert.ok(r.width > 0 && r.left >= 0 && r.right <= shown.width, `${part} is out of view`);
-      assert.ok(r.top >= 0 && r.bottom <= shown.height, `${part} is out of view`);
+  it("fits a phone, a tablet and a desktop: no sideways scroll, Play and Save of the first row in view", async () => {
+    for (const [width, height] of [
+      [390, 844],
+      [800, 600],
+      [1100, 800],
+      [1280, 900],
+    ]) {
+      await page.setViewport({ width, height });
+      await page.evaluate(() => document.getElementById("list").scrollTo(0, 0));
+      const shown = await waitFor(
+        page,
+        (wide) => {
+          const row = document.querySelector('.row[data-index="0"]');
+          // The row laid out for this width: one line only where all columns fit.
+          if (!row || row.getBoundingClientRect().height < 60 !== wide) return null;
+          const box = (selector) => {
+            const r = row.querySelector(selector).getBoundingClientRect();
+            return {
+              left: r.left,
+              right: r.right,
+              top: r.top,
+              bottom: r.bottom,
+              width: r.width,
+              height: r.height,
+            };
+          };
+          const list = document.getElementById("list");
+          const small = [...document.querySelectorAll("button:not([hidden]), input:not([hidden])")]
+            .filter((e) => e.offsetParent && e.type !== "file")
+            .map((e) => e.getBoundingClientRect())
+            .filter((r) => r.width < 24 || r.height < 24).length;
+          return {
+            width: innerWidth,
+            height: innerHeight,
+            page: document.documentElement.scrollWidth,
+            list: list.scrollWidth - list.clientWidth,
+            play: box(".play"),
+            save: box(".save"),
+            name: box(".name"),
+            duration: box(".duration"),
+            canvas: box("canvas"),
+            small,
+          };
+        },
+        {},
+        width >= 1280,
+      );
+      // WebKit's window is no narrower than its toolbar, nor always as narrow as asked.
+      if (width < 450) assert.ok(shown.width <= (isWebKit ? 450 : width), `${shown.width} px wide`);
+      assert.ok(shown.page <= shown.width, `the page is ${shown.page} px wide`);
+      assert.equal(shown.list, 0, "the list scrolls sideways");
+      for (const part of ["play", "save", "name", "duration", "canvas"]) {
+        const r = shown[part];
+        assert.ok(
+          r.width > 0 && r.left >= 0 && r.right <= shown.width,
+          `${part} is out of view at ${width} px`,
+        );
+        assert.ok(r.top >= 0 && r.bottom <= shown.height, `${part} is out of view at ${width} px`);
+      }
+      assert.equal(shown.small, 0, "a control is smaller than 24 by 24 px");
     }
-    assert.equal(shown.small, 0, "a control is smaller than 24 by 24 px");
-    await page.setViewport({ width: 1280, height: 900 });
   });
 
   it("remembers Auto-play and Volume between visits", async () => {

@@ -9,11 +9,42 @@ import { showWaveform } from "../waveform/waveform.js";
 
 const OVERSCAN = 8; // lines built beyond the view on either side
 let ROW = 44; // px, as --row in the style, which a narrow screen changes
+// Browsers lay out no box taller than some 17.9 million px (Firefox; 33.5
+// million in Chromium and WebKit): past that the spacer collapses and the
+// list cannot scroll at all. A longer list scrolls through a spacer of this
+// height, each px of scrolling passing more than one px of the list.
+const MOST_SPACE = 16_000_000;
 
 const list = $("list");
 const spacer = $("spacer");
 export const rows = new Map(); // row -> its built line
 const built = new Map(); // entry -> its built line, rows and headers
+let top = 0; // px of the whole list above the view
+let scrolledTo = -1; // the scrollTop that set `top` exactly, if it still holds
+
+// Px of the list passed by one px of scrolling: 1 unless the list is
+// taller than MOST_SPACE.
+function scale() {
+  const whole = view.length * ROW - list.clientHeight;
+  const room = Math.min(view.length * ROW, MOST_SPACE) - list.clientHeight;
+  return whole > room && room > 0 ? whole / room : 1;
+}
+
+// Where the view is, from the scroll bar; a place a row was brought into
+// view at stays exact, where the scroll bar can only come near it.
+function findTop() {
+  if (list.scrollTop !== scrolledTo) {
+    top = list.scrollTop * scale();
+    scrolledTo = -1;
+  }
+  top = Math.max(0, Math.min(top, view.length * ROW - list.clientHeight));
+}
+
+function scrollListTo(wanted) {
+  top = wanted;
+  list.scrollTop = wanted / scale();
+  scrolledTo = list.scrollTop;
+}
 
 export function clearList() {
   for (const [, line] of built) line.remove();
@@ -29,7 +60,7 @@ export function layOut() {
   soon = false; // a layout asked for the next frame is done with this one
   rebuild();
   document.body.classList.toggle("mixed", Boolean(view.sort && view.sort.key !== "bank"));
-  spacer.style.height = `${view.length * ROW}px`;
+  spacer.style.height = `${Math.min(view.length * ROW, MOST_SPACE)}px`;
   render();
   showTotals();
 }
@@ -72,11 +103,11 @@ function build(entry, position) {
 }
 
 export function render() {
-  const first = Math.max(0, Math.floor(list.scrollTop / ROW) - OVERSCAN);
-  const last = Math.min(
-    view.length,
-    Math.ceil((list.scrollTop + list.clientHeight) / ROW) + OVERSCAN,
-  );
+  findTop();
+  // Lines go at their place in the list, less what the spacer leaves out.
+  const shift = Math.round(top - list.scrollTop);
+  const first = Math.max(0, Math.floor(top / ROW) - OVERSCAN);
+  const last = Math.min(view.length, Math.ceil((top + list.clientHeight) / ROW) + OVERSCAN);
   const wanted = new Set();
   for (let i = first; i < last; i++) wanted.add(view.entries[i]);
   for (const [entry, line] of built) {
@@ -96,9 +127,10 @@ export function render() {
     // A search or a sort moves the lines that stay in view.
     if (line.dataset.position !== String(i)) {
       line.dataset.position = i;
-      line.style.top = `${i * ROW}px`;
       if (entry >= 0) line.setAttribute("aria-posinset", i + 1);
     }
+    const at = `${i * ROW - shift}px`;
+    if (line.dataset.top !== at) line.dataset.top = line.style.top = at;
     if (entry >= 0) line.setAttribute("aria-setsize", view.length);
   }
 }
@@ -131,10 +163,10 @@ export function focusRow(r) {
   const position = positionOf(r);
   if (position < 0) return;
   page.focused = r;
-  const top = position * ROW;
-  if (top < list.scrollTop) list.scrollTop = top;
-  else if (top + ROW > list.scrollTop + list.clientHeight)
-    list.scrollTop = top + ROW - list.clientHeight;
+  findTop();
+  const at = position * ROW;
+  if (at < top) scrollListTo(at);
+  else if (at + ROW > top + list.clientHeight) scrollListTo(at + ROW - list.clientHeight);
   render();
   for (const [index, line] of rows) line.tabIndex = index === r ? 0 : -1;
   rows.get(r)?.focus();
