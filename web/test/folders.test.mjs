@@ -66,6 +66,23 @@ function filesUnder(dir, prefix = "") {
     .sort();
 }
 
+// `count` banks named `stem0000.sbk` on, each the fixture `name`: links to
+// it where the file system has them, so that a thousand cost no room.
+function copiesOf(name, count, stem) {
+  const dir = path.join(env.work, `copies-${stem}`);
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  return Array.from({ length: count }, (_, i) => {
+    const bank = path.join(dir, `${stem}${String(i).padStart(4, "0")}.sbk`);
+    try {
+      linkSync(fixture(name), bank);
+    } catch {
+      copyFileSync(fixture(name), bank);
+    }
+    return bank;
+  });
+}
+
 // Opens the folder as "Open folder" does. A driver that cannot hand a
 // folder to a folder input (Firefox's, WebKit's) hands over its files, and
 // the page is told where each sits, as the folder input would tell it.
@@ -367,20 +384,8 @@ describe(`a folder of banks in ${env.browser}`, () => {
   });
 
   it("lists a thousand banks opened at once, and reads from the last of them", async () => {
-    const dir = path.join(env.work, "thousand");
-    rmSync(dir, { recursive: true, force: true });
-    mkdirSync(dir, { recursive: true });
-    const banks = Array.from({ length: 1000 }, (_, i) => {
-      const bank = path.join(dir, `bank${String(i).padStart(4, "0")}.sbk`);
-      try {
-        linkSync(fixture("mixed.sbk"), bank);
-      } catch {
-        copyFileSync(fixture("mixed.sbk"), bank);
-      }
-      return bank;
-    });
     await page.evaluate(() => window.vontrale.closeAll());
-    await openMany(page, banks);
+    await openMany(page, copiesOf("mixed.sbk", 1000, "bank"));
     const states = (await groups(page)).map((g) => `${g.state} ${g.listed}`);
     assert.deepEqual(states, Array(1000).fill("listed 8"));
     assert.match(await page.$eval("#totals", (t) => t.textContent), /^1000 banks · 8000 samples/);
@@ -394,20 +399,8 @@ describe(`a folder of banks in ${env.browser}`, () => {
   });
 
   it("scrolls and keys through 800,000 rows, taller than a browser lays out, to the last", async () => {
-    const dir = path.join(env.work, "tall");
-    rmSync(dir, { recursive: true, force: true });
-    mkdirSync(dir, { recursive: true });
-    const banks = Array.from({ length: 40 }, (_, i) => {
-      const bank = path.join(dir, `tall${String(i).padStart(2, "0")}.sbk`);
-      try {
-        linkSync(fixture("many.sbk"), bank);
-      } catch {
-        copyFileSync(fixture("many.sbk"), bank);
-      }
-      return bank;
-    });
     await page.evaluate(() => window.vontrale.closeAll());
-    await openMany(page, banks);
+    await openMany(page, copiesOf("many.sbk", 40, "tall"));
     const lines = 40 * 20001;
     // The lines in view, in order, one row's height apart, filling it.
     const inView = () =>
