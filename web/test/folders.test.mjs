@@ -451,6 +451,18 @@ describe(`a folder of banks in ${env.browser}`, () => {
       const edge = key === "End" ? view.last : view.first;
       assert.ok(view.positions.includes(position) && edge > -1, `${key}: ${edge}`);
     }
+    // The row with the keyboard at the foot of the view, then the list
+    // scrolled on by more than the view, the scroll bar by less: the row
+    // is out of view, not left where it was over the rows now there.
+    await page.keyboard.press("PageDown");
+    await page.evaluate(() => {
+      const list = document.getElementById("list");
+      list.scrollTop += list.clientHeight * 0.8;
+      list.dispatchEvent(new Event("scroll"));
+    });
+    const on = await inView();
+    looksRight(on, "scrolled on");
+    assert.ok(!on.positions.includes(on.focused), `${on.focused} in ${on.positions}`);
     await page.evaluate(() => window.vontrale.closeAll());
   });
 

@@ -111,7 +111,12 @@ export function render() {
   const wanted = new Set();
   for (let i = first; i < last; i++) wanted.add(view.entries[i]);
   for (const [entry, line] of built) {
-    if (wanted.has(entry) || line.contains(document.activeElement)) continue;
+    if (wanted.has(entry)) continue;
+    // The line with the keyboard stays, out of view, where it was last laid.
+    if (line.contains(document.activeElement)) {
+      place(line, Number(line.dataset.position), shift);
+      continue;
+    }
     line.remove();
     built.delete(entry);
     rows.delete(entry);
@@ -129,10 +134,15 @@ export function render() {
       line.dataset.position = i;
       if (entry >= 0) line.setAttribute("aria-posinset", i + 1);
     }
-    const at = `${i * ROW - shift}px`;
-    if (line.dataset.top !== at) line.dataset.top = line.style.top = at;
+    place(line, i, shift);
     if (entry >= 0) line.setAttribute("aria-setsize", view.length);
   }
+}
+
+// Lays the line of position `i` at its place in the list, less `shift`.
+function place(line, i, shift) {
+  const at = `${i * ROW - shift}px`;
+  if (line.dataset.top !== at) line.dataset.top = line.style.top = at;
 }
 
 export function rowPart(r, selector) {
