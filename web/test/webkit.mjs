@@ -164,8 +164,29 @@ class WebKitPage {
   async setViewport({ width, height }) {
     const window = this.driver.manage().window();
     await window.setRect({ width, height });
-    const inner = await this.evaluate(() => [innerWidth, innerHeight]);
+    const inner = await this.settledSize();
     await window.setRect({ width: 2 * width - inner[0], height: 2 * height - inner[1] });
+    await this.settledSize();
+  }
+
+  // The view's size once a resize has come through, and the page has laid
+  // itself out for it (the list's rows change at some widths): the same
+  // two frames running.
+  async settledSize() {
+    let last = [];
+    for (let tries = 0; tries < 50; tries++) {
+      const now = await this.evaluate(
+        () =>
+          new Promise((resolve) =>
+            requestAnimationFrame(() =>
+              requestAnimationFrame(() => resolve([innerWidth, innerHeight])),
+            ),
+          ),
+      );
+      if (now[0] === last[0] && now[1] === last[1]) return now;
+      last = now;
+    }
+    return last;
   }
 
   async screenshot({ path }) {
