@@ -54,9 +54,14 @@ extern "C" {
 // Opens the worker's file `bank`, of `size` bytes, as a bank: a BankStatus.
 // A bank that does not open is not kept.
 int decrunch_open(unsigned bank, double size) {
-  sessions[bank] = std::make_unique<BankSession>(
+  auto opened = std::make_unique<BankSession>(
       std::make_unique<SliceFile>(bank, static_cast<uint64_t>(size)));
-  select(bank);
+  // The bank read before lets its buffers go, as in select(): first, for
+  // a bank of the same number is freed as this one takes its place.
+  if (session)
+    session->release_buffers();
+  session = opened.get();
+  sessions[bank] = std::move(opened);
   const BankStatus status = session->open();
   if (status != BankStatus::ok) {
     sessions.erase(bank);

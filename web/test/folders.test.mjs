@@ -119,6 +119,14 @@ async function openFolder(page) {
 const shown = (page) => page.evaluate(() => window.vontrale.shown());
 const groups = (page) => page.evaluate(() => window.vontrale.groups());
 
+// The groups opened since `before`, as [path, state], once the groups of
+// `before` are found kept as they were.
+async function groupsAfter(page, before) {
+  const now = await groups(page);
+  assert.deepEqual(now.slice(0, before.length), before);
+  return now.slice(before.length).map((g) => [g.path, g.state]);
+}
+
 async function search(page, text) {
   await page.evaluate(() => {
     const box = document.getElementById("search");
@@ -182,15 +190,10 @@ describe(`a folder of banks in ${env.browser}`, () => {
     const status = await page.$eval("#status", (s) => s.textContent);
     assert.match(status, /^Error - not opened: its data_menu would be where menu\.sbk's is!/);
     await openMany(page, [fixture("mixed.sbk")]);
-    const now = await groups(page);
-    assert.deepEqual(now.slice(0, before.length), before);
-    assert.deepEqual(
-      now.slice(before.length).map((g) => [g.path, g.state]),
-      [
-        ["menu.sbk", "failed"],
-        ["mixed.sbk", "listed"],
-      ],
-    );
+    assert.deepEqual(await groupsAfter(page, before), [
+      ["menu.sbk", "failed"],
+      ["mixed.sbk", "listed"],
+    ]);
     // The groups at the end of the list come into view, and close.
     await page.evaluate(() => {
       const list = document.getElementById("list");
@@ -370,15 +373,10 @@ describe(`a folder of banks in ${env.browser}`, () => {
     });
     await waitFor(page, () => document.body.dataset.state === "listed");
     await openMany(page, [again("second")]);
-    const now = await groups(page);
-    assert.deepEqual(now.slice(0, before.length), before);
-    assert.deepEqual(
-      now.slice(before.length).map((g) => [g.path, g.state]),
-      [
-        ["many.sbk", "listed"],
-        ["again.sbk", "listed"],
-      ],
-    );
+    assert.deepEqual(await groupsAfter(page, before), [
+      ["many.sbk", "listed"],
+      ["again.sbk", "listed"],
+    ]);
     await page.evaluate(() => ["many.sbk", "again.sbk"].forEach(window.vontrale.close));
     assert.deepEqual(await groups(page), before);
   });
