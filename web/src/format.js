@@ -25,6 +25,11 @@ export function formatName(tag, encoding = 0, inferred = false) {
 
 const grouped = new Intl.NumberFormat("en");
 
+// A count, grouped by thousands as the sizes are: "20,000".
+export function count(n) {
+  return grouped.format(n);
+}
+
 export function bytes(n) {
   return `${grouped.format(n)} B`;
 }

@@ -6,6 +6,7 @@ import { onWorker } from "./worker-bridge.js";
 import { page, say, setState } from "./state.js";
 import { addRows, bankOf, bankOpened, formatOf, library, nameOf } from "./banks/banks.js";
 import { shownRows } from "./banks/view.js";
+import { count } from "./format.js";
 import { layOut, layOutSoon, refreshHeaders } from "./list/list.js";
 import { lastBuffer, playing, position } from "./player/player.js";
 import { dragReady, saveToFolder, showProgress, updateButtons } from "./saving/saving.js";
@@ -40,7 +41,7 @@ onWorker(
   "opened",
   aboutBank((bank, data) => {
     bankOpened(bank.id, data.count, data.directory);
-    say(`${bank.name}: ${data.count} samples, listing …`);
+    say(`${bank.name}: ${count(data.count)} samples, listing …`);
     layOutSoon();
   }),
 );
@@ -57,7 +58,9 @@ onWorker(
     bank.damage = data.message;
     bank.state = "damaged";
     document.body.dataset.memory = data.memory;
-    say(`Error - ${data.message}! ${bank.name}: the ${bank.listed} samples before it are listed.`);
+    say(
+      `Error - ${data.message}! ${bank.name}: the ${count(bank.listed)} samples before it are listed.`,
+    );
     layOut();
     refreshHeaders();
     settled(bank);
@@ -68,7 +71,7 @@ onWorker(
   aboutBank((bank, data) => {
     bank.state = "listed";
     document.body.dataset.memory = data.memory;
-    say(`${bank.name}: ${bank.count} samples, into ${bank.directory}.`);
+    say(`${bank.name}: ${count(bank.count)} samples, into ${bank.directory}.`);
     layOut();
     refreshHeaders();
     settled(bank);

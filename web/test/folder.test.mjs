@@ -205,7 +205,7 @@ describe(`save all to folder in ${env.browser}`, () => {
     await page.waitForFunction(() => document.getElementById("progress").value >= 200, {
       timeout: 120_000,
     });
-    assert.match(await page.$eval("#count", (c) => c.textContent), /^\d+ of 20002 files$/);
+    assert.match(await page.$eval("#count", (c) => c.textContent), /^[\d,]+ of 20,002 files$/);
     await clickByName(page, "Cancel");
     assert.equal((await saving).stopped, true);
     const cut = await saved(page, "data_many");

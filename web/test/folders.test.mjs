@@ -174,7 +174,10 @@ describe(`a folder of banks in ${env.browser}`, () => {
     assert.match(header, /^menu\.sbk.*8 samples.*listed/);
     const totals = await page.$eval("#totals", (t) => t.textContent);
     const samples = Object.values(expected.groups).reduce((n, g) => n + g.listed, 0);
-    assert.match(totals, new RegExp(`^4 banks · ${samples} samples · .* · 0 chosen$`));
+    assert.match(
+      totals,
+      new RegExp(`^4 banks · ${samples.toLocaleString("en")} samples · .* · 0 chosen$`),
+    );
   });
 
   it("saves all as a zip: each bank's files at their places, the tool's bytes", async () => {
@@ -386,7 +389,7 @@ describe(`a folder of banks in ${env.browser}`, () => {
     await openMany(page, copiesOf("mixed.sbk", 1000, "bank"));
     const states = (await groups(page)).map((g) => `${g.state} ${g.listed}`);
     assert.deepEqual(states, Array(1000).fill("listed 8"));
-    assert.match(await page.$eval("#totals", (t) => t.textContent), /^1000 banks · 8000 samples/);
+    assert.match(await page.$eval("#totals", (t) => t.textContent), /^1,000 banks · 8,000 samples/);
     await search(page, "bank0999 sample0004");
     const [row] = await shown(page);
     await clickByName(page, "Save sample0004.wav", row.row);

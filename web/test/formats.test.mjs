@@ -13,8 +13,10 @@ import {
   env,
   injectScript,
   isWebKit,
+  fixture,
   launch,
   openBank,
+  openMany,
   openPage,
   rowsShown,
   toolOutput,
@@ -235,6 +237,48 @@ describe(`every format in ${env.browser}`, () => {
       }
       assert.equal(shown.small, 0, "a control is smaller than 24 by 24 px");
     }
+  });
+
+  it("shows five-digit names, sizes in MB and the sort marks whole at every width; a phone's sorted row names its bank", async () => {
+    await page.evaluate(() => window.vontrale.closeAll());
+    await openMany(page, [fixture("long.sbk"), fixture("many.sbk")]);
+    // Runs in the page: the texts cut short in the rows and headings in view.
+    const cutShort = () =>
+      [...document.querySelectorAll("#list .row.sample > span, .head [role=columnheader]")]
+        .filter((e) => e.offsetParent)
+        .filter((e) => !e.classList.contains("bank") && !e.classList.contains("note"))
+        .filter((e) => e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight)
+        .map((e) => `${e.className}: ${e.textContent}`);
+    for (const [width, height] of [
+      [390, 844],
+      [1000, 800],
+      [1280, 900],
+    ]) {
+      await page.setViewport({ width, height });
+      // Largest first: the 3 MB samples of long.sbk, then sample19999.wav
+      // and on of many.sbk; then each heading that takes a sort mark.
+      for (const [heading, clicks] of [
+        ["Size", 2],
+        ["File", 2],
+        ["Channels", 2],
+        ["Duration", 2],
+      ]) {
+        for (let i = 0; i < clicks; i++) await clickByName(page, heading);
+        await page.evaluate(() => document.getElementById("list").scrollTo(0, 0));
+        const details = await waitFor(page, () => {
+          const shown = document.querySelector(".row.sample .details");
+          return shown && { text: shown.textContent, shown: shown.offsetParent !== null };
+        });
+        // The columns have no room for the bank: the line below names it.
+        assert.equal(details.shown, width < 1272, `details at ${width} px`);
+        assert.match(details.text, /^(long|many)\.sbk · /, `sorted by ${heading} at ${width} px`);
+        assert.deepEqual(await page.evaluate(cutShort), [], `sorted by ${heading} at ${width} px`);
+        // Back to the banks' own order.
+        await clickByName(page, heading);
+      }
+      assert.deepEqual(await page.evaluate(cutShort), [], `by bank at ${width} px`);
+    }
+    await page.setViewport({ width: 1280, height: 900 });
   });
 
   it("remembers Auto-play and Volume between visits", async () => {

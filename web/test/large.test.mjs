@@ -38,7 +38,7 @@ describe(`large banks in ${env.browser}`, () => {
 
   it("lists 20,000 samples, building only the rows in view as it scrolls", async () => {
     const opened = await openBank(page, fixture("many.sbk"));
-    assert.equal(opened.status, "many.sbk: 20000 samples, into data_many.");
+    assert.equal(opened.status, "many.sbk: 20,000 samples, into data_many.");
     const first = await shownNames(page);
     assert.ok(first.length > 10 && first.length < 60, `${first.length} rows built`);
     assert.equal(first[0], "sample0000.wav");

@@ -87,6 +87,10 @@ function orderBy(key) {
   return ordered;
 }
 
+// Whether the rows of all banks are one sequence, so each row must say
+// which bank it is from.
+export const mixed = () => Boolean(view.sort && view.sort.key !== "bank");
+
 function room(n) {
   if (view.entries.length < n) view.entries = new Int32Array(Math.max(n, 2 * view.entries.length));
 }
@@ -98,7 +102,7 @@ export function rebuild() {
   const entries = view.entries;
   let n = 0;
   const key = view.sort?.key;
-  if (key && key !== "bank") {
+  if (mixed()) {
     const order = orderBy(key);
     const last = order.length - 1;
     for (let i = 0; i <= last; i++) {

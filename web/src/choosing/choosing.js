@@ -5,7 +5,7 @@
 import { $ } from "../state.js";
 import { choose, library, totals } from "../banks/banks.js";
 import { shownRows, view } from "../banks/view.js";
-import { size, totalDuration } from "../format.js";
+import { count, size, totalDuration } from "../format.js";
 import { positionOf, refreshHeaders, rows } from "../list/list.js";
 import { updateButtons } from "../saving/saving.js";
 
@@ -50,8 +50,8 @@ export function showTotals() {
   $("totals").textContent =
     t.banks === 0
       ? ""
-      : `${t.banks} ${t.banks === 1 ? "bank" : "banks"} · ${t.samples} samples · ` +
-        `${size(t.size)} · ${totalDuration(t.duration)} · ${t.chosen} chosen`;
+      : `${count(t.banks)} ${t.banks === 1 ? "bank" : "banks"} · ${count(t.samples)} samples · ` +
+        `${size(t.size)} · ${totalDuration(t.duration)} · ${count(t.chosen)} chosen`;
   let shown = 0;
   let chosenShown = 0;
   for (let i = 0; i < view.length; i++) {

@@ -2,7 +2,7 @@
 // so banks of any size list at once, and a line is built again as it comes
 // back into view.
 import { $, page } from "../state.js";
-import { entryBank, isHeader, rebuild, view } from "../banks/view.js";
+import { entryBank, isHeader, mixed, rebuild, view } from "../banks/view.js";
 import { bankHeader, damageMark, sampleRow } from "./rows.js";
 import { showTotals } from "../choosing/choosing.js";
 import { showWaveform } from "../waveform/waveform.js";
@@ -59,7 +59,9 @@ let soon = false; // a layout is asked for the next frame
 export function layOut() {
   soon = false; // a layout asked for the next frame is done with this one
   rebuild();
-  document.body.classList.toggle("mixed", Boolean(view.sort && view.sort.key !== "bank"));
+  // A row built while the banks were apart does not name its bank.
+  if (document.body.classList.contains("mixed") !== mixed()) clearList();
+  document.body.classList.toggle("mixed", mixed());
   spacer.style.height = `${Math.min(view.length * ROW, MOST_SPACE)}px`;
   render();
   showTotals();

@@ -1,11 +1,12 @@
 // The list's two kinds of line: a sample's row and a bank's header.
-import { bytes, duration, hertz, size, totalDuration } from "../format.js";
+import { bytes, count, duration, hertz, size, totalDuration } from "../format.js";
 import { bankOf, formatOf, library, nameOf } from "../banks/banks.js";
 import { page } from "../state.js";
 import { autoPlaying, play, playing, seek, togglePlay } from "../player/player.js";
 import { dragOut, saveOne } from "../saving/saving.js";
 import { COLUMNS } from "../waveform/waveform.js";
 import { chooseFrom, chooseBank } from "../choosing/choosing.js";
+import { mixed } from "../banks/view.js";
 import { closeBank } from "../opening/opening.js";
 import { focusRow, layOut } from "./list.js";
 
@@ -55,8 +56,7 @@ export function describe(row) {
   ];
 }
 
-// A sample's row: whether it is chosen, then file name, bank (shown where
-// the banks' rows are mixed), size, format, channels, rate, bits and
+// A sample's row: whether it is chosen, then file name, bank, size, format, channels, rate, bits and
 // duration, then the waveform, Play and Save, and a note. On a narrow
 // screen the style puts the waveform and the buttons on the first line,
 // the rest below.
@@ -99,7 +99,8 @@ export function sampleRow(r, position, setSize) {
   cell(row, "", "note");
   // What a narrow screen shows on a line of its own, in place of the
   // columns it has no room for.
-  cell(row, shown.slice(2, 7).join(" · "), "details");
+  const details = shown.slice(mixed() ? 1 : 2, 7).join(" · ");
+  cell(row, details, "details").title = details;
   // A click on the row itself takes the keyboard there; with Auto-play
   // on, it plays.
   row.addEventListener("click", (event) => {
@@ -114,7 +115,7 @@ export function sampleRow(r, position, setSize) {
 function bankState(bank) {
   if (bank.state === "opening") return "opening …";
   if (bank.state === "failed") return bank.message;
-  const totals = `${bank.listed} samples · ${size(bank.size)} · ${totalDuration(bank.duration)}`;
+  const totals = `${count(bank.listed)} samples · ${size(bank.size)} · ${totalDuration(bank.duration)}`;
   if (bank.state === "listing") return `${totals} · listing …`;
   if (bank.damage) return `${totals} · damaged at sample ${bank.listed}: ${bank.damage}`;
   return `${totals} · listed`;

@@ -10,6 +10,7 @@ import { forgetSounds, playing, stop } from "../player/player.js";
 import { updateButtons } from "../saving/saving.js";
 import { forgetWaveforms } from "../waveform/waveform.js";
 import { forgetChoices } from "../choosing/choosing.js";
+import { count } from "../format.js";
 
 let nextBank = 1;
 export const batch = { banks: [], pending: 0 }; // the last files opened together
@@ -50,7 +51,7 @@ export function settled(bank) {
     const damaged = batch.banks.filter((b) => b.damage).length;
     const failed = batch.banks.filter((b) => b.state === "failed").length;
     say(
-      `Listed ${samples} samples of ${listed.length} banks` +
+      `Listed ${count(samples)} samples of ${count(listed.length)} banks` +
         (damaged ? `; ${damaged} damaged` : "") +
         (failed ? `; ${failed} not opened` : "") +
         ".",

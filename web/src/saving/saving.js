@@ -5,6 +5,7 @@
 import { ask, tell } from "../worker-bridge.js";
 import { $, page, say } from "../state.js";
 import { bankOf, library, nameOf, sampleOf } from "../banks/banks.js";
+import { count } from "../format.js";
 
 // Hands a Blob to the user as an ordinary download.
 function deliver(blob, name) {
@@ -84,9 +85,9 @@ async function save(message, describeDone) {
 function saveZip(chosenOnly) {
   const saving = parts(chosenOnly);
   const name = zipName(saving);
-  return save({ type: "zip", parts: saving }, ({ blob, count }) => {
+  return save({ type: "zip", parts: saving }, ({ blob, count: files }) => {
     deliver(blob, name);
-    return `Saved ${count} files as ${name}.`;
+    return `Saved ${count(files)} files as ${name}.`;
   });
 }
 
@@ -97,7 +98,7 @@ export function saveToFolder(handle, failWriting = "", chosenOnly = false) {
   const saving = parts(chosenOnly);
   return save(
     { type: "folder", handle, failWriting, parts: saving },
-    ({ count }) => `Saved ${count} files into ${where(saving)}.`,
+    ({ count: files }) => `Saved ${count(files)} files into ${where(saving)}.`,
   );
 }
 
@@ -124,7 +125,7 @@ export function updateButtons() {
 export function showProgress(done, total) {
   $("progress").max = Math.max(1, total);
   $("progress").value = done;
-  $("count").textContent = total > 0 ? `${done} of ${total} files` : "";
+  $("count").textContent = total > 0 ? `${count(done)} of ${count(total)} files` : "";
 }
 
 // -- Dragging a row out --------------------------------------------------------
