@@ -308,6 +308,24 @@ describe(`a folder of banks in ${env.browser}`, () => {
     await clickByName(page, "Choose all shown");
     await clickByName(page, "Choose all shown");
     assert.match(await page.$eval("#totals", (t) => t.textContent), / 0 chosen$/);
+    // By keyboard: Shift with the keys that move between rows chooses the
+    // rows passed over, the one left and the one reached.
+    await page.focus(`.row[data-index="${menu("sample0004.wav")}"]`);
+    await pressHolding(page, "Shift", "ArrowDown");
+    await pressHolding(page, "Shift", "ArrowDown");
+    const byKeys = (await shown(page)).filter((r) => r.chosen).map((r) => `${r.bank}/${r.file}`);
+    assert.deepEqual(byKeys, [
+      "menu.sbk/sample0004.wav",
+      "menu.sbk/sample0005.wav",
+      "menu.sbk/sample0006.wav",
+    ]);
+    await pressHolding(page, "Shift", "End");
+    const after = rows.slice(rows.findIndex((r) => r.row === menu("sample0006.wav")));
+    assert.equal((await shown(page)).filter((r) => r.chosen).length, 2 + after.length);
+    assert.ok((await shown(page)).at(-1).chosen, "the last row");
+    await page.keyboard.press("Home");
+    await clickByName(page, "Choose all shown");
+    await clickByName(page, "Choose all shown");
   });
 
   it("drags a row out as its file where the browser can, and offers no drag elsewhere", async () => {

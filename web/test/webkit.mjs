@@ -114,7 +114,12 @@ class WebKitPage {
 
   async pressHolding(key, letter) {
     const held = Key[key.toUpperCase()];
-    await this.driver.actions({ async: true }).keyDown(held).sendKeys(letter).keyUp(held).perform();
+    await this.driver
+      .actions({ async: true })
+      .keyDown(held)
+      .sendKeys(KEYS[letter] ?? letter)
+      .keyUp(held)
+      .perform();
   }
 
   async type(selector, text) {

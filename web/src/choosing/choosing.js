@@ -1,5 +1,6 @@
 // Choosing samples to save: a row's checkbox, Shift+click for the rows
-// between it and the one chosen last, a bank's checkbox for all of it, and
+// between it and the one chosen last, Shift with a key that moves between
+// rows for the rows passed over, a bank's checkbox for all of it, and
 // "Choose all shown" or Ctrl/Cmd+A for every row the search and sort show.
 // Choices are kept by row, so a new search or sort keeps them.
 import { $ } from "../state.js";
@@ -20,16 +21,25 @@ function showChoices() {
 // A row's checkbox was clicked: with Shift, every row shown between it
 // and the last one clicked takes its state.
 export function chooseFrom(r, event) {
-  const chosen = event.target.checked;
-  const from = event.shiftKey && anchor >= 0 ? positionOf(anchor) : -1;
-  const to = positionOf(r);
+  chooseBetween(event.shiftKey ? anchor : r, r, event.target.checked);
+}
+
+// Shift and a key that moved the keyboard from row `from` to row `to`:
+// both, and every row shown between them, are chosen.
+export function chooseOver(from, to) {
+  chooseBetween(from, to, true);
+}
+
+function chooseBetween(first, last, chosen) {
+  const from = first >= 0 ? positionOf(first) : -1;
+  const to = positionOf(last);
   if (from >= 0 && to >= 0) {
     for (let i = Math.min(from, to); i <= Math.max(from, to); i++)
       if (view.entries[i] >= 0) choose(view.entries[i], chosen);
   } else {
-    choose(r, chosen);
+    choose(last, chosen);
   }
-  anchor = r;
+  anchor = last;
   showChoices();
 }
 

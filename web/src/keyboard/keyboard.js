@@ -1,13 +1,15 @@
 // The list by keyboard alone: arrows, Home, End and the page keys move
 // between rows (a bank's header is passed over), and with Auto-play on,
 // the row reached plays at once, so that arrowing down a list auditions
-// it. Space plays or stops, Escape stops, Enter saves the row's file; Tab
-// reaches a row's own controls.
+// it. With Shift, the rows passed over are chosen. Space plays or stops,
+// Escape stops, Enter saves the row's file; Tab reaches a row's own
+// controls.
 import { $, page } from "../state.js";
 import { view } from "../banks/view.js";
 import { focusRow, positionOf, rowFrom, rows, rowsPerView } from "../list/list.js";
 import { autoPlaying, play, stop, togglePlay } from "../player/player.js";
 import { saveOne } from "../saving/saving.js";
+import { chooseOver } from "../choosing/choosing.js";
 
 const list = $("list");
 
@@ -39,6 +41,7 @@ list.addEventListener("keydown", (event) => {
   if (to !== null) {
     event.preventDefault();
     if (to < 0 || to === page.focused) return;
+    if (event.shiftKey) chooseOver(page.focused, to);
     focusRow(to);
     if (autoPlaying()) {
       document.body.dataset.keyAt = String(event.timeStamp);
