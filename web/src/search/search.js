@@ -1,14 +1,25 @@
-// Finding samples: the Search box filters the list as one types, and the
-// column headings sort it across every bank.
-import { $ } from "../state.js";
+// Finding samples: the Search box filters the list as one types, Down or
+// Enter takes the keyboard to the first row found, and the column headings
+// sort the list across every bank.
+import { $, page } from "../state.js";
 import { view } from "../banks/view.js";
-import { layOut } from "../list/list.js";
+import { focusRow, layOut, rowFrom } from "../list/list.js";
+import { autoPlaying, play } from "../player/player.js";
 
 $("search").addEventListener("input", () => {
   view.query = $("search").value;
   // Where the search is typed, for the benchmark's measure of a keystroke.
   document.body.dataset.searched = String(performance.now());
   layOut();
+});
+
+$("search").addEventListener("keydown", (event) => {
+  if (event.key !== "ArrowDown" && event.key !== "Enter") return;
+  const first = rowFrom(-1, 1);
+  if (first < 0) return;
+  event.preventDefault();
+  focusRow(first);
+  if (autoPlaying()) play(page.focused);
 });
 
 // A heading's first click sorts by its column ascending, the next one
