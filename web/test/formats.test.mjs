@@ -12,6 +12,7 @@ import {
   clickByName,
   env,
   injectScript,
+  isChromium,
   isWebKit,
   fixture,
   launch,
@@ -174,6 +175,22 @@ describe(`every format in ${env.browser}`, () => {
 
   it("has no accessibility violation with a bank open", async () => {
     assert.deepEqual(await runAxe(page), []);
+  });
+
+  it("has none in the dark scheme either, on a desktop and a phone sorted", async (t) => {
+    if (!isChromium) return t.skip("only Chromium's driver sets the colour scheme");
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+    try {
+      assert.deepEqual(await runAxe(page), [], "desktop");
+      await page.setViewport({ width: 390, height: 844 });
+      await clickByName(page, "Duration");
+      assert.deepEqual(await runAxe(page), [], "phone");
+      await clickByName(page, "Duration");
+      await clickByName(page, "Duration");
+    } finally {
+      await page.emulateMediaFeatures([]);
+      await page.setViewport({ width: 1280, height: 900 });
+    }
   });
 
   it("fits a phone, a tablet and a desktop: no sideways scroll, Play and Save of the first row in view", async () => {
