@@ -30,6 +30,11 @@ export function count(n) {
   return grouped.format(n);
 }
 
+// A count and its noun: "1 bank", "2,000 banks".
+export function counted(n, one, many = `${one}s`) {
+  return `${count(n)} ${n === 1 ? one : many}`;
+}
+
 export function bytes(n) {
   return `${grouped.format(n)} B`;
 }

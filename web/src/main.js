@@ -6,11 +6,11 @@ import { onWorker } from "./worker-bridge.js";
 import { page, say, setState } from "./state.js";
 import { addRows, bankOf, bankOpened, formatOf, library, nameOf } from "./banks/banks.js";
 import { shownRows } from "./banks/view.js";
-import { count } from "./format.js";
+import { counted } from "./format.js";
 import { layOut, layOutSoon, refreshHeaders } from "./list/list.js";
 import { lastBuffer, playing, position } from "./player/player.js";
 import { dragReady, saveToFolder, showProgress, updateButtons } from "./saving/saving.js";
-import { closeAll, closeBank, open, openFiles, settled } from "./opening/opening.js";
+import { closeAll, closeBank, notOpened, open, openFiles, settled } from "./opening/opening.js";
 import { chooseAllShown } from "./choosing/choosing.js";
 import "./keyboard/keyboard.js";
 import "./search/search.js";
@@ -30,18 +30,14 @@ onWorker("stopped", (event) => {
 onWorker(
   "failed",
   aboutBank((bank, data) => {
-    bank.state = "failed";
-    bank.message = data.message;
-    say(`Error - ${data.message}! (${bank.name})`);
-    refreshHeaders();
-    settled(bank);
+    notOpened(bank, data.message, data.skipped);
   }),
 );
 onWorker(
   "opened",
   aboutBank((bank, data) => {
     bankOpened(bank.id, data.count, data.directory);
-    say(`${bank.name}: ${count(data.count)} samples, listing …`);
+    say(`${bank.name}: ${counted(data.count, "sample")}, listing …`);
     layOutSoon();
   }),
 );
@@ -59,7 +55,7 @@ onWorker(
     bank.state = "damaged";
     document.body.dataset.memory = data.memory;
     say(
-      `Error - ${data.message}! ${bank.name}: the ${count(bank.listed)} samples before it are listed.`,
+      `Error - ${data.message}! ${bank.name}: the ${counted(bank.listed, "sample")} before it ${bank.listed === 1 ? "is" : "are"} listed.`,
     );
     layOut();
     refreshHeaders();
@@ -71,7 +67,7 @@ onWorker(
   aboutBank((bank, data) => {
     bank.state = "listed";
     document.body.dataset.memory = data.memory;
-    say(`${bank.name}: ${count(bank.count)} samples, into ${bank.directory}.`);
+    say(`${bank.name}: ${counted(bank.count, "sample")}, into ${bank.directory}.`);
     layOut();
     refreshHeaders();
     settled(bank);

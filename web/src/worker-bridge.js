@@ -19,12 +19,17 @@ export function tell(message) {
   worker.postMessage(message);
 }
 
-// Hands the worker a file to open as bank `bank`, at `path` in what was
-// opened. Where the worker may not read it itself (WebKit, for a page
-// opened from disk), it asks for slices, read here.
-export function openFile(file, bank, path) {
-  files.set(bank, file);
-  worker.postMessage({ type: "open", file, bank, path });
+// Which of these file names the core takes for banks' names, and its words
+// for the others. A file handed to the worker costs a browser some half a
+// millisecond, and a folder may hold thousands that are no banks.
+export const banksAmong = (names) => ask({ type: "banks-among", names });
+
+// Hands the worker banks to open, each `{ file, bank, path }`: bank `bank`,
+// at `path` in what was opened. Where the worker may not read a file itself
+// (WebKit, for a page opened from disk), it asks for slices, read here.
+export function openBanks(opening) {
+  for (const { file, bank } of opening) files.set(bank, file);
+  worker.postMessage({ type: "open", files: opening });
 }
 
 export function closeFile(bank) {

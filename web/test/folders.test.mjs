@@ -160,8 +160,12 @@ describe(`a folder of banks in ${env.browser}`, () => {
   it("lists every bank as a group: the damage, the unreadable bank and the skipped file", async () => {
     const byPath = Object.fromEntries((await groups(page)).map((g) => [g.path, g]));
     assert.deepEqual(Object.keys(byPath).sort(), Object.keys(TREE).sort());
-    assert.equal(byPath["notes.txt"].state, "failed");
+    assert.equal(byPath["notes.txt"].state, "skipped");
     assert.equal(byPath["notes.txt"].message, "bad file extension, only *.sbk supported");
+    assert.match(
+      await page.$eval("#status", (s) => s.textContent),
+      /^Listed [\d,]+ samples of 4 banks; 2 damaged; 1 not opened; 1 skipped, not a bank\.$/,
+    );
     for (const [relative, tool] of Object.entries(expected.groups)) {
       const group = byPath[relative];
       assert.equal(group.listed, tool.listed, relative);
@@ -508,7 +512,7 @@ describe(`a folder of banks in ${env.browser}`, () => {
         ["broken.sbk", "damaged", expected.groups["sfx/ui/broken.sbk"].listed],
         ["click.SBK", "listed", expected.groups["sfx/ui/click.SBK"].listed],
         ["menu.sbk", "listed", expected.groups["menu.sbk"].listed],
-        ["notes.txt", "failed", 0],
+        ["notes.txt", "skipped", 0],
       ],
     );
     // A folder dropped through the driver comes without leave to read what

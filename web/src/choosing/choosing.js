@@ -6,7 +6,7 @@
 import { $ } from "../state.js";
 import { choose, library, totals } from "../banks/banks.js";
 import { shownRows, view } from "../banks/view.js";
-import { count, size, totalDuration } from "../format.js";
+import { count, counted, size, totalDuration } from "../format.js";
 import { positionOf, refreshHeaders, rows } from "../list/list.js";
 import { updateButtons } from "../saving/saving.js";
 
@@ -60,7 +60,7 @@ export function showTotals() {
   $("totals").textContent =
     t.banks === 0
       ? ""
-      : `${count(t.banks)} ${t.banks === 1 ? "bank" : "banks"} · ${count(t.samples)} samples · ` +
+      : `${counted(t.banks, "bank")} · ${counted(t.samples, "sample")} · ` +
         `${size(t.size)} · ${totalDuration(t.duration)} · ${count(t.chosen)} chosen`;
   let shown = 0;
   let chosenShown = 0;

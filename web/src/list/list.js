@@ -81,6 +81,17 @@ export function layOutSoon() {
   });
 }
 
+let headersSoon = false; // the headers are refreshed in the next frame
+
+export function refreshHeadersSoon() {
+  if (headersSoon) return;
+  headersSoon = true;
+  requestAnimationFrame(() => {
+    headersSoon = false;
+    refreshHeaders();
+  });
+}
+
 // Only the headers' words changed: they are built again where in view.
 export function refreshHeaders() {
   for (const [entry, line] of built) {

@@ -1,5 +1,5 @@
 // The list's two kinds of line: a sample's row and a bank's header.
-import { bytes, count, duration, hertz, size, totalDuration } from "../format.js";
+import { bytes, counted, duration, hertz, size, totalDuration } from "../format.js";
 import { bankOf, formatOf, library, nameOf } from "../banks/banks.js";
 import { page } from "../state.js";
 import { autoPlaying, play, playing, seek, togglePlay } from "../player/player.js";
@@ -115,7 +115,8 @@ export function sampleRow(r, position, setSize) {
 function bankState(bank) {
   if (bank.state === "opening") return "opening …";
   if (bank.state === "failed") return bank.message;
-  const totals = `${count(bank.listed)} samples · ${size(bank.size)} · ${totalDuration(bank.duration)}`;
+  if (bank.state === "skipped") return `skipped: ${bank.message}`;
+  const totals = `${counted(bank.listed, "sample")} · ${size(bank.size)} · ${totalDuration(bank.duration)}`;
   if (bank.state === "listing") return `${totals} · listing …`;
   if (bank.damage) return `${totals} · damaged at sample ${bank.listed}: ${bank.damage}`;
   return `${totals} · listed`;

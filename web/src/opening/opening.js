@@ -2,15 +2,15 @@
 // or whatever is dropped anywhere on the page. Opening adds to what is
 // listed; a bank's group closes on its own, and "Close all" empties the
 // page.
-import { closeFile, openFile, tell } from "../worker-bridge.js";
+import { banksAmong, closeFile, openBanks, tell } from "../worker-bridge.js";
 import { $, page, say, setState } from "../state.js";
 import { addBank, closeAll as forgetAll, closeBank as forget, library } from "../banks/banks.js";
-import { clearList, layOut } from "../list/list.js";
+import { clearList, layOut, refreshHeadersSoon } from "../list/list.js";
 import { forgetSounds, playing, stop } from "../player/player.js";
 import { updateButtons } from "../saving/saving.js";
 import { forgetWaveforms } from "../waveform/waveform.js";
 import { forgetChoices } from "../choosing/choosing.js";
-import { count } from "../format.js";
+import { count, counted } from "../format.js";
 
 let nextBank = 1;
 export const batch = { banks: [], pending: 0 }; // the last files opened together
@@ -20,18 +20,43 @@ export const batch = { banks: [], pending: 0 }; // the last files opened togethe
 export function openFiles(files) {
   if (files.length === 0) return;
   if (batch.pending === 0) batch.banks = [];
+  const opening = [];
   for (const { file, path, root } of files) {
     const id = nextBank++;
     const bank = addBank(id, path, file.name);
     bank.root = root;
     batch.banks.push(bank);
     batch.pending++;
-    openFile(file, id, path);
+    opening.push({ file, bank: id, path });
   }
+  handOver(opening);
   setState("opening");
   say(files.length === 1 ? `Opening ${files[0].file.name} …` : `Opening ${files.length} files …`);
   layOut();
   updateButtons();
+}
+
+// Only banks' files go to the worker; the others are skipped with the
+// tool's words. A bank closed meanwhile is not handed over.
+async function handOver(opening) {
+  const { banks, refusal } = await banksAmong(opening.map(({ file }) => file.name));
+  const open = opening.filter(({ bank }, i) => banks[i] && library.byId.has(bank));
+  if (open.length > 0) openBanks(open);
+  opening.forEach(({ bank }, i) => {
+    if (!banks[i] && library.byId.has(bank)) notOpened(library.byId.get(bank), refusal, true);
+  });
+}
+
+// Bank `bank` did not open; `skipped`, it is no bank at all.
+export function notOpened(bank, message, skipped) {
+  bank.state = skipped ? "skipped" : "failed";
+  bank.message = message;
+  // Of many files opened together, the summary says it once they are done.
+  if (batch.banks.length <= 1) say(`Error - ${message}! (${bank.name})`);
+  // A folder may hold thousands of other files: their headers are
+  // refreshed once a frame, not once each.
+  refreshHeadersSoon();
+  settled(bank);
 }
 
 // A file opened alone, as a test or an embedding page hands it over.
@@ -43,17 +68,22 @@ export function settled(bank) {
   if (!batch.banks.includes(bank)) return;
   batch.pending--;
   if (batch.pending > 0) return;
-  const states = batch.banks.map((b) => b.state);
+  // A file that is no bank fails the page's state as a bank that failed does.
+  const states = batch.banks.map((b) => (b.state === "skipped" ? "failed" : b.state));
   setState(["failed", "damaged"].find((s) => states.includes(s)) ?? "listed");
   if (batch.banks.length > 1) {
     const listed = batch.banks.filter((b) => b.listed > 0);
     const samples = listed.reduce((sum, b) => sum + b.listed, 0);
     const damaged = batch.banks.filter((b) => b.damage).length;
     const failed = batch.banks.filter((b) => b.state === "failed").length;
+    const skipped = batch.banks.filter((b) => b.state === "skipped").length;
     say(
-      `Listed ${count(samples)} samples of ${count(listed.length)} banks` +
-        (damaged ? `; ${damaged} damaged` : "") +
-        (failed ? `; ${failed} not opened` : "") +
+      `Listed ${counted(samples, "sample")} of ${counted(listed.length, "bank")}` +
+        (damaged ? `; ${count(damaged)} damaged` : "") +
+        (failed ? `; ${count(failed)} not opened` : "") +
+        (skipped
+          ? `; ${count(skipped)} skipped, ${skipped === 1 ? "not a bank" : "not banks"}`
+          : "") +
         ".",
     );
   }

@@ -42,15 +42,30 @@ async function openAndList(file, id, path) {
   if (count !== null) await list(banks.get(id), count);
 }
 
-function failed(id, message) {
-  postMessage({ type: "failed", bank: id, message });
+// A bank that did not open; `skipped`, a file that is no bank at all.
+function failed(id, message, skipped = false) {
+  postMessage({ type: "failed", bank: id, message, skipped });
   return null;
+}
+
+// "data_<stem>" for a bank of this file name; "" for a name the tool
+// refuses.
+const directoryOf = (name) => withString(name, (at) => string(core._decrunch_directory_name(at)));
+
+// Which of these file names are banks' names, and the tool's words for
+// the others: the page hands over only the files of banks.
+export async function banksAmong(names) {
+  await ready;
+  return {
+    banks: names.map((name) => directoryOf(name) !== ""),
+    refusal: string(core._decrunch_bad_extension()),
+  };
 }
 
 // Opens the bank in the core: its sample count, or null where it failed.
 async function openNow(file, id, path) {
-  const directory = withString(file.name, (at) => string(core._decrunch_directory_name(at)));
-  if (!directory) return failed(id, string(core._decrunch_bad_extension()));
+  const directory = directoryOf(file.name);
+  if (!directory) return failed(id, string(core._decrunch_bad_extension()), true);
   const folder = path.slice(0, path.length - file.name.length);
   const bank = { id, file, path, folder, directory, listed: 0, names: [], closed: false };
   const other = [...banks.values()].find((open) => !open.closed && place(open) === place(bank));

@@ -3,7 +3,7 @@
 import { memory, sliceRead } from "./core.js";
 import { CannotPlay, decode, peaks } from "./decoding.js";
 import { Stopped, exclusive, jobs } from "./jobs.js";
-import { close, closeAll, open } from "./listing.js";
+import { banksAmong, close, closeAll, open } from "./listing.js";
 import { wav } from "./read-out.js";
 import { chosenFiles } from "./chosen.js";
 import { zip } from "./zip.js";
@@ -41,7 +41,10 @@ async function answer(data, job, transfer = () => []) {
 onmessage = async ({ data }) => {
   switch (data.type) {
     case "open":
-      open(data.file, data.bank, data.path);
+      for (const { file, bank, path } of data.files) open(file, bank, path);
+      break;
+    case "banks-among":
+      await answer(data, () => banksAmong(data.names));
       break;
     case "close":
       close(data.bank);
