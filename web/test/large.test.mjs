@@ -54,10 +54,21 @@ describe(`large banks in ${env.browser}`, () => {
     assert.ok(last.length < 80, `${last.length} rows built`);
   });
 
-  it("zips the 20,000 samples as the tool writes them", async () => {
+  it("zips the 20,000 samples as the tool writes them; no bank closes meanwhile", async () => {
     const tool = toolOutput(fixture("many.sbk"));
+    const closing = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll(".row.group .close, #close-all")].map((b) => b.disabled),
+      );
+    await page.evaluate(() => document.getElementById("list").scrollTo(0, 0));
+    await page.waitForFunction(() => document.querySelector(".row.group .close"));
     await clickByName(page, "Save all as zip");
+    // WebKit from disk reads a bank through the page, which lets the
+    // bank's file go as it closes.
+    assert.deepEqual(await closing(), [true, true]);
     const [zip] = await downloads(page, 1);
+    await page.waitForFunction(() => document.getElementById("busy").hidden);
+    assert.deepEqual(await closing(), [false, false]);
     assert.equal(zip.name, "data_many.zip");
     assertZipIsTheTools(zip.bytes, tool.files, "data_many");
   });

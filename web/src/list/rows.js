@@ -154,6 +154,9 @@ export function bankHeader(bank) {
   close.className = "close";
   close.textContent = "Close";
   close.setAttribute("aria-label", `Close ${bank.path}`);
+  // A save under way reads the banks it was asked for: none closes
+  // before it ends, as "Close all" waits too.
+  close.disabled = page.saving;
   close.addEventListener("click", () => closeBank(bank.id));
   row.append(close);
   return row;

@@ -6,6 +6,7 @@ import { ask, tell } from "../worker-bridge.js";
 import { $, page, say } from "../state.js";
 import { bankOf, library, nameOf, sampleOf } from "../banks/banks.js";
 import { count } from "../format.js";
+import { refreshHeaders } from "../list/list.js";
 
 // Hands a Blob to the user as an ordinary download.
 function deliver(blob, name) {
@@ -69,11 +70,13 @@ async function save(message, describeDone) {
   showProgress(0, 0);
   page.saving = true;
   updateButtons();
+  refreshHeaders();
   say("Saving …");
   const answer = await ask(message);
   page.saving = false;
   $("busy").hidden = true;
   updateButtons();
+  refreshHeaders();
   if (answer.stopped) say("Cancelled. No half-written file is left.");
   else if (answer.error) say(`Error - ${answer.error}!`);
   else say(describeDone(answer.result));
