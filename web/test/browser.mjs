@@ -288,3 +288,34 @@ export function unzipChecked(bytes) {
   execFileSync("unzip", ["-tq", file], { stdio: "pipe" });
   return unzipSync(bytes);
 }
+
+// Starts dragging the row `selector` names (Chromium): the drag's
+// DownloadURL and the bytes its URL yields.
+export async function dragStarted(page, selector) {
+  const box = await page.$eval(`${selector} .size`, (c) => {
+    c.scrollIntoView({ block: "center" });
+    const b = c.getBoundingClientRect();
+    return { x: b.left + b.width / 2, y: b.top + b.height / 2 };
+  });
+  await page.mouse.move(box.x, box.y);
+  await page.mouse.down();
+  await waitFor(page, () => window.vontrale.dragReady());
+  const data = await page.evaluate(async (s) => {
+    const transfer = new DataTransfer();
+    document
+      .querySelector(s)
+      .dispatchEvent(
+        new DragEvent("dragstart", { bubbles: true, cancelable: true, dataTransfer: transfer }),
+      );
+    const url = transfer.getData("DownloadURL");
+    const bytes = new Uint8Array(
+      await (await fetch(url.split(":").slice(2).join(":"))).arrayBuffer(),
+    );
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return { url, base64: btoa(text) };
+  }, selector);
+  await page.mouse.up();
+  return { url: data.url, bytes: Buffer.from(data.base64, "base64") };
+}

@@ -11,6 +11,7 @@ import {
   dropOnPage,
   clickHolding,
   downloads,
+  dragStarted,
   env,
   fixture,
   isChromium,
@@ -346,35 +347,9 @@ describe(`a folder of banks in ${env.browser}`, () => {
       assert.equal(await page.$eval(selector, (row) => row.draggable), false);
       return;
     }
-    const box = await page.$eval(`${selector} .size`, (c) => {
-      c.scrollIntoView({ block: "center" });
-      const b = c.getBoundingClientRect();
-      return { x: b.left + b.width / 2, y: b.top + b.height / 2 };
-    });
-    await page.mouse.move(box.x, box.y);
-    await page.mouse.down();
-    await waitFor(page, () => window.vontrale.dragReady());
-    const data = await page.evaluate(async (s) => {
-      const transfer = new DataTransfer();
-      document
-        .querySelector(s)
-        .dispatchEvent(
-          new DragEvent("dragstart", { bubbles: true, cancelable: true, dataTransfer: transfer }),
-        );
-      const url = transfer.getData("DownloadURL");
-      const bytes = new Uint8Array(
-        await (await fetch(url.split(":").slice(2).join(":"))).arrayBuffer(),
-      );
-      let text = "";
-      for (let i = 0; i < bytes.length; i += 0x8000)
-        text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      return { url, base64: btoa(text) };
-    }, selector);
-    await page.mouse.up();
+    const data = await dragStarted(page, selector);
     assert.match(data.url, /^audio\/wav:sample0002\.wav:blob:/);
-    assert.ok(
-      Buffer.from(data.base64, "base64").equals(expected.files.get("data_menu/sample0002.wav")),
-    );
+    assert.ok(data.bytes.equals(expected.files.get("data_menu/sample0002.wav")));
   });
 
   it("never opens a bank closed while it waits its turn: its place stays free", async () => {

@@ -6,8 +6,10 @@ import { after, before, describe, it } from "node:test";
 import {
   clickByName,
   downloads,
+  dragStarted,
   env,
   fixture,
+  isChromium,
   launch,
   openBank,
   openPage,
@@ -79,6 +81,16 @@ describe(`large banks in ${env.browser}`, () => {
     await clickByName(page, "Save all as zip");
     const [zip] = await downloads(page, 1);
     assertZipIsTheTools(zip.bytes, tool.files, "data_long");
+  });
+
+  it("drags a long sample out as the tool's file, its data left for the browser to read", async (t) => {
+    if (!isChromium) return t.skip("only Chromium drags a file out");
+    const tool = toolOutput(fixture("long.sbk"));
+    const rows = await page.evaluate(() => window.vontrale.shown());
+    const { row } = rows.find((r) => r.file === "sample0003.wav");
+    const { url, bytes } = await dragStarted(page, `.row[data-index="${row}"]`);
+    assert.match(url, /^audio\/wav:sample0003\.wav:blob:/);
+    assert.ok(bytes.equals(tool.files.get("sample0003.wav")), `${bytes.length} bytes`);
   });
 
   it("opens and zips a bank of 2 GiB without reading it whole", async () => {

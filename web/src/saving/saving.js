@@ -18,9 +18,10 @@ function deliver(blob, name) {
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
-// Row `r`'s file, as the tool writes it.
-export async function sampleWav(r) {
-  const answer = await ask({ type: "wav", ...sampleOf(r) });
+// Row `r`'s file, as the tool writes it; `unread`, a large file's data is
+// left for the browser to read.
+export async function sampleWav(r, unread = false) {
+  const answer = await ask({ type: "wav", ...sampleOf(r), unread });
   if (answer.error) throw new Error(answer.error);
   return answer.blob;
 }
@@ -146,7 +147,7 @@ async function prepareDrag(r) {
   prepared = { row: r, url: null };
   if (old) setTimeout(() => URL.revokeObjectURL(old), 60_000);
   try {
-    const url = URL.createObjectURL(await sampleWav(r));
+    const url = URL.createObjectURL(await sampleWav(r, true));
     if (prepared.row === r) prepared.url = url;
     else URL.revokeObjectURL(url);
   } catch {

@@ -2,7 +2,9 @@
 // header, then pieces of at most 1 MiB.
 import { ExtractStatus } from "../status.js";
 import { banks, call, core, string, withString } from "./core.js";
-import { exclusive } from "./jobs.js";
+import { exclusive, pause } from "./jobs.js";
+
+const LARGE = 1 << 20; // a file's data past this is handed on as a slice of its bank
 
 export class ReadFailed extends Error {}
 
@@ -35,23 +37,52 @@ export async function eachPiece(bank, index, use) {
   }
 }
 
-// The rest of the file being read out, each piece copied out of the
-// module's memory.
-export async function copiedPieces(bank, index) {
-  const pieces = [];
+// The rest of a file of `size` bytes read out, `each(at, length)` seeing
+// every piece in the module's memory, and its bytes as Blob parts. A small
+// file's pieces are copied out; a large one keeps only its WAV header, and
+// its data is a slice of the bank: the data unchanged, read here once, so
+// that a read that fails says so, and never held. Between a large file's
+// pieces, `between()` lets other work in.
+export async function readOut(bank, index, size, each = () => {}, between = pause) {
+  const large = size > LARGE;
+  const parts = [];
   await eachPiece(bank, index, (at, length) => {
-    pieces.push(core.HEAPU8.slice(at, at + length));
+    each(at, length);
+    if (!large || parts.length === 0) parts.push(core.HEAPU8.slice(at, at + length));
+    return large ? between() : null;
   });
-  return pieces;
+  if (large) parts.push(dataAfter(bank, size, parts[0]));
+  return parts;
 }
 
-// Sample `index` of bank `id` as its WAV file.
-export function wav(id, index) {
+// The data of a file of `size` bytes whose WAV header is `header`, as a
+// slice of its bank.
+function dataAfter(bank, size, header) {
+  const data = core._decrunch_data_position();
+  return bank.file.slice(data, data + size - header.length);
+}
+
+// A large file's header, which the core holds, and its data unread.
+async function unreadParts(bank, size) {
+  let length = call("decrunch_next_piece");
+  if (typeof length !== "number") length = await length;
+  const at = core._decrunch_piece();
+  const header = core.HEAPU8.slice(at, at + length);
+  return [header, dataAfter(bank, size, header)];
+}
+
+// Sample `index` of bank `id` as its WAV file. `unread`, a large file's
+// data is not read first but left for the browser to read as it takes the
+// file: a row about to be dragged out is made ready at every press on it,
+// and a sample of a gigabyte need not be read for a press on its Play.
+export function wav(id, index, unread = false) {
   return exclusive(async () => {
     const bank = banks.get(id);
     if (!bank) throw new Error("the bank is closed");
-    await beginWav(bank, index);
-    return new Blob(await copiedPieces(bank, index), { type: "audio/wav" });
+    const size = await beginWav(bank, index);
+    const parts =
+      unread && size > LARGE ? await unreadParts(bank, size) : await readOut(bank, index, size);
+    return new Blob(parts, { type: "audio/wav" });
   });
 }
 

@@ -74,7 +74,7 @@ onmessage = async ({ data }) => {
       }));
       break;
     case "wav":
-      await answer(data, async () => ({ blob: await wav(data.bank, data.index) }));
+      await answer(data, async () => ({ blob: await wav(data.bank, data.index, data.unread) }));
       break;
     case "zip":
       await save(data.request, data.parts, async (files, current) => ({

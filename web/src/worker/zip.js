@@ -5,9 +5,8 @@
 // unchanged: read once for its CRC, and never copied.
 import { core, withString } from "./core.js";
 import { pause, stopIfAsked } from "./jobs.js";
-import { beginWav, eachPiece, progress } from "./read-out.js";
+import { beginWav, progress, readOut } from "./read-out.js";
 
-const LARGE = 1 << 20; // a file's data past this goes in as a slice of its bank
 const BLOB_PART = 16 << 20; // small pieces are gathered into Blob parts of this
 const DIRECTORY_PART = 1 << 20; // the central records, some 80 bytes a file
 
@@ -71,24 +70,22 @@ function addToZip(zip, directory, name, size, crc, lastModified) {
 }
 
 // One file into the zip: its CRC first, as it is read out, then its local
-// header and its bytes. A small file's pieces are kept until then; a large
-// one keeps only its WAV header, and its data is a slice of the bank.
+// header and its bytes, kept until then.
 async function addFile(zip, directory, { bank, index, path }, current) {
   const size = await beginWav(bank, index);
-  const large = size > LARGE;
-  const kept = [];
   let crc = 0;
-  await eachPiece(bank, index, (at, length) => {
-    crc = core._decrunch_crc32(crc, at, length);
-    if (!large || kept.length === 0) kept.push(core.HEAPU8.slice(at, at + length));
+  const parts = await readOut(
+    bank,
+    index,
+    size,
+    (at, length) => (crc = core._decrunch_crc32(crc, at, length)),
     // A large file lets a cancel in between its pieces.
-    return large ? pause()?.then(() => stopIfAsked(current)) : null;
-  });
+    () => pause()?.then(() => stopIfAsked(current)),
+  );
   addToZip(zip, directory, path, size, crc, bank.file.lastModified);
-  for (const piece of kept) zip.add(piece);
-  if (large) {
-    const data = core._decrunch_data_position();
-    zip.addBlob(bank.file.slice(data, data + size - kept[0].length));
+  for (const part of parts) {
+    if (part instanceof Blob) zip.addBlob(part);
+    else zip.add(part);
   }
 }
 
