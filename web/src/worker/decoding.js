@@ -29,9 +29,9 @@ export function decode(id, index) {
     if (core._decrunch_decode_status() !== 0) throw new CannotPlay("");
     const { frames, rate, channels } = plan();
     if (channels > MOST_CHANNELS)
-      throw new CannotPlay(`A browser plays at most ${MOST_CHANNELS} channels.`);
+      throw new CannotPlay(`a browser plays at most ${MOST_CHANNELS} channels`);
     if (frames * channels * 4 > MOST_BYTES)
-      throw new CannotPlay("It is too long to play in a browser.");
+      throw new CannotPlay("it is too long to play in a browser");
     const out = Array.from({ length: channels }, () => new Float32Array(frames));
     let at = 0;
     for (;;) {
