@@ -56,10 +56,11 @@ export function describe(row) {
   ];
 }
 
-// A sample's row: whether it is chosen, then file name, bank, size, format, channels, rate, bits and
-// duration, then the waveform, Play and Save, and a note. On a narrow
-// screen the style puts the waveform and the buttons on the first line,
-// the rest below.
+// A sample's row: whether it is chosen, then file name, bank, size,
+// format, channels, rate, bits and duration, then the waveform, Play and
+// Save, and a note. On a narrow screen the style puts the name, the
+// duration and the buttons on the first line, the waveform on the second
+// and the rest, as one line of details, on the third.
 export function sampleRow(r, position, setSize) {
   const name = nameOf(r);
   const row = document.createElement("div");
