@@ -183,6 +183,8 @@ describe(`a folder of banks in ${env.browser}`, () => {
       totals,
       new RegExp(`^4 banks · ${samples.toLocaleString("en")} samples · .* · 0 chosen$`),
     );
+    // The README's picture of the page.
+    if (isChromium) await page.screenshot({ path: path.join(env.work, "folder-of-banks.png") });
   });
 
   it("saves all as a zip: each bank's files at their places, the tool's bytes", async () => {
