@@ -112,6 +112,13 @@ describe(`every format in ${env.browser}`, () => {
       UNKNOWN,
     );
     assert.equal(note, "Cannot play: no decoder for format 0x1234.");
+    // Read whole on the row, in its waveform's place.
+    const box = await page.$eval(`.row[data-index="${UNKNOWN}"] .note`, (n) => ({
+      width: n.clientWidth,
+      // Firefox rounds two lines of 14.3 px up to 30 px, down to 29.
+      cut: n.scrollHeight > n.clientHeight + 1 || n.scrollWidth > n.clientWidth,
+    }));
+    assert.ok(box.width >= 150 && !box.cut, JSON.stringify(box));
   });
 
   it("draws 8 kHz bursts at half of full scale at their height", async () => {
