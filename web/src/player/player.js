@@ -41,7 +41,8 @@ function label(i, text) {
 
 export function note(i, text) {
   const cell = rowPart(i, ".note");
-  if (cell) cell.textContent = text;
+  // A long note may not fit its row: it shows whole on hover.
+  if (cell) cell.textContent = cell.title = text;
   if (text) say(`${nameOf(i)}: ${text}`);
 }
 
