@@ -54,6 +54,32 @@ describe(`large banks in ${env.browser}`, () => {
     const last = await shownNames(page);
     assert.ok(last.includes("sample19999.wav"));
     assert.ok(last.length < 80, `${last.length} rows built`);
+    // The lines stand in the document in the order shown, for a screen
+    // reader and for Tab: after a scroll back up, which builds lines above
+    // those built, and after a sort, which moves them. The line with the
+    // keyboard, kept out of view, is left out.
+    const inOrder = () =>
+      page.$$eval("#spacer > .row", (lines) => {
+        const at = lines
+          .filter((line) => !line.contains(document.activeElement))
+          .map((line) => Number(line.dataset.position));
+        return at.every((p, i) => i === 0 || p > at[i - 1]) || at.join(" ");
+      });
+    for (let step = 1; step <= 3; step++) {
+      const top = await page.$eval("#list", (list) => (list.scrollTop -= 5 * 44));
+      const lowest = Math.floor(top / 44) - 8; // the first line built, with the overscan
+      await page.waitForFunction(
+        (r) => document.querySelector(`.row[data-index="${r}"]`),
+        {},
+        lowest,
+      );
+      assert.equal(await inOrder(), true, `scrolled up, step ${step}`);
+    }
+    // Sorted by file name backwards, the last rows stay in view, moved.
+    await clickByName(page, "File");
+    await clickByName(page, "File");
+    assert.equal(await inOrder(), true, "sorted");
+    await clickByName(page, "File");
   });
 
   it("zips the 20,000 samples as the tool writes them; no bank closes meanwhile", async () => {

@@ -150,6 +150,30 @@ export function render() {
     place(line, i, shift);
     if (entry >= 0) line.setAttribute("aria-setsize", view.length);
   }
+  putInOrder(first, last);
+}
+
+// The lines in view stand in the document in the order they are shown, so
+// that a screen reader reads them, and Tab reaches their controls, in that
+// order: a line built as the list scrolls up, or moved by a sort, goes to
+// its place. A line kept out of view for the keyboard is passed over.
+function putInOrder(first, last) {
+  const inView = (line) => {
+    const i = Number(line.dataset.position);
+    return i >= first && i < last && built.get(view.entries[i]) === line;
+  };
+  let at = spacer.firstElementChild;
+  for (let i = first; i < last; i++) {
+    const line = built.get(view.entries[i]);
+    while (at && at !== line && !inView(at)) at = at.nextElementSibling;
+    if (at === line) {
+      at = at.nextElementSibling;
+      continue;
+    }
+    const focused = line.contains(document.activeElement) ? document.activeElement : null;
+    spacer.insertBefore(line, at);
+    focused?.focus({ preventScroll: true });
+  }
 }
 
 // Lays the line of position `i` at its place in the list, less `shift`.
