@@ -142,6 +142,8 @@ describe(`save all to folder in ${env.browser}`, () => {
     if (missing) return t.skip(missing);
     const tool = toolOutput(fixture("mixed.sbk"));
     assert.equal((await openBank(page, fixture("mixed.sbk"))).state, "listed");
+    // The failing file's first removal is refused too, as Chromium may
+    // refuse it while the writer's lock is being given back.
     const fresh = await page.evaluate(saveInto, {}, "sample0002.wav");
     assert.equal(fresh.status, `Error - can't write output file "sample0002.wav"!`);
     const files = await saved(page, "data_mixed");

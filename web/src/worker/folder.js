@@ -25,6 +25,25 @@ async function folderAt(root, path, made) {
   return made.get(path);
 }
 
+// Removes file `name`, begun and not finished. Chromium may refuse for a
+// moment after the file's writer was let go, its lock not yet given back:
+// it is asked again, and a file that stays is said, not passed over. A
+// test's failing file is refused once, as such a moment would refuse it.
+async function removeBegun(folder, name, refuseOnce) {
+  for (let tries = 1; ; tries++) {
+    try {
+      if (refuseOnce && tries === 1) throw new DOMException("", "NoModificationAllowedError");
+      await folder.removeEntry(name);
+      return;
+    } catch (error) {
+      if (error.name === "NotFoundError") return;
+      if (tries === 20)
+        throw new Error(`${name} was begun and could not be removed`, { cause: error });
+      await new Promise((resolve) => setTimeout(resolve, 5 * tries));
+    }
+  }
+}
+
 // Each file whole before the next is begun. A file is written to the side
 // and takes its name when it is closed, so a cancel or a failure leaves no
 // half-written file.
@@ -56,7 +75,7 @@ export async function saveToFolder(files, current, root, failWriting = "") {
       await writable.close();
     } catch (error) {
       await writable.abort().catch(() => {});
-      if (!existed) await folder.removeEntry(name).catch(() => {});
+      if (!existed) await removeBegun(folder, name, name === failWriting);
       if (error instanceof Stopped || error instanceof ReadFailed) throw error;
       throw new Error(sampleMessage(bank, ExtractStatus.writeFailed, index), { cause: error });
     }
