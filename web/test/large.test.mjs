@@ -109,6 +109,16 @@ describe(`large banks in ${env.browser}`, () => {
     assertZipIsTheTools(zip.bytes, tool.files, "data_long");
   });
 
+  it("saves one long sample alone as the tool's file, its data read through and not held", async () => {
+    const tool = toolOutput(fixture("long.sbk"));
+    const rows = await page.evaluate(() => window.vontrale.shown());
+    const { row } = rows.find((r) => r.file === "sample0005.wav");
+    await clickByName(page, "Save sample0005.wav", row);
+    const [saved] = await downloads(page, 1);
+    assert.equal(saved.name, "sample0005.wav");
+    assert.ok(saved.bytes.equals(tool.files.get("sample0005.wav")), `${saved.bytes.length} bytes`);
+  });
+
   it("drags a long sample out as the tool's file, its data left for the browser to read", async (t) => {
     if (!isChromium) return t.skip("only Chromium drags a file out");
     const tool = toolOutput(fixture("long.sbk"));
