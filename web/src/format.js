@@ -36,11 +36,11 @@ export function counted(n, one, many = `${one}s`) {
 }
 
 export function bytes(n) {
-  return `${grouped.format(n)} B`;
+  return `${count(n)} B`;
 }
 
 export function hertz(n) {
-  return `${grouped.format(n)} Hz`;
+  return `${count(n)} Hz`;
 }
 
 // Seconds to the millisecond; minutes when it runs longer; "—" when the

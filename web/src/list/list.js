@@ -20,6 +20,7 @@ const spacer = $("spacer");
 export const rows = new Map(); // row -> its built line
 const built = new Map(); // entry -> its built line, rows and headers
 let top = 0; // px of the whole list above the view
+let builtMixed = false; // whether the lines built name their bank
 let scrolledTo = -1; // the scrollTop that set `top` exactly, if it still holds
 
 // Px of the list passed by one px of scrolling: 1 unless the list is
@@ -60,8 +61,8 @@ export function layOut() {
   soon = false; // a layout asked for the next frame is done with this one
   rebuild();
   // A row built while the banks were apart does not name its bank.
-  if (document.body.classList.contains("mixed") !== mixed()) clearList();
-  document.body.classList.toggle("mixed", mixed());
+  if (builtMixed !== mixed()) clearList();
+  builtMixed = mixed();
   spacer.style.height = `${Math.min(view.length * ROW, MOST_SPACE)}px`;
   render();
   showTotals();
