@@ -187,6 +187,23 @@ describe(`a folder of banks in ${env.browser}`, () => {
     if (isChromium) await page.screenshot({ path: path.join(env.work, "folder-of-banks.png") });
   });
 
+  it("collapses a bank's group and expands it again, and says which it is", async () => {
+    const all = await shown(page);
+    const menu = all.filter((row) => row.bank === "menu.sbk");
+    for (const [expanded, rows] of [
+      [false, all.length - menu.length],
+      [true, all.length],
+    ]) {
+      await page.click("#list .row.group .toggle");
+      assert.equal((await shown(page)).length, rows);
+      const header = await page.$eval("#list .row.group .toggle", (t) => ({
+        path: t.textContent,
+        expanded: t.getAttribute("aria-expanded"),
+      }));
+      assert.deepEqual(header, { path: "menu.sbk", expanded: String(expanded) });
+    }
+  });
+
   it("saves all as a zip: each bank's files at their places, the tool's bytes", async () => {
     await clickByName(page, "Save all as zip");
     const [zip] = await downloads(page, 1);
@@ -247,6 +264,34 @@ describe(`a folder of banks in ${env.browser}`, () => {
     assert.equal(Number(focused), found.row);
     await search(page, "");
     assert.equal((await shown(page)).length, all.length);
+  });
+
+  it("shows the end of a bank's path where its column is too narrow: the bank's own name", async () => {
+    await search(page, "ui/ sample0007");
+    const [found] = await shown(page);
+    assert.equal(found.bank, "sfx/ui/click.SBK");
+    const seen = await waitFor(page, () => {
+      const cell = document.querySelector("#list .row.sample .bank");
+      const text = cell?.querySelector("span")?.firstChild;
+      if (!text) return null;
+      const span = (from, to) => {
+        const range = document.createRange();
+        range.setStart(text, from);
+        range.setEnd(text, to);
+        return range.getBoundingClientRect();
+      };
+      const box = cell.getBoundingClientRect();
+      const length = text.length;
+      return {
+        room: box.width,
+        whole: span(0, length).width,
+        firstCut: span(0, 1).left < box.left,
+        lastShown: span(length - 1, length).right <= box.right + 1,
+      };
+    });
+    assert.ok(seen.whole > seen.room, `the path fits its ${seen.room} px`);
+    assert.deepEqual([seen.firstCut, seen.lastShown], [true, true]);
+    await search(page, "");
   });
 
   it("sorts by each column, ascending then descending, across all banks", async () => {
@@ -387,6 +432,45 @@ describe(`a folder of banks in ${env.browser}`, () => {
     ]);
     await page.evaluate(() => ["many.sbk", "again.sbk"].forEach(window.vontrale.close));
     assert.deepEqual(await groups(page), before);
+  });
+
+  it("lists files that are no banks after the banks, behind one line that opens and closes them", async () => {
+    await page.evaluate(() => window.vontrale.closeAll());
+    const others = ["a.txt", "b.png", "c.ogg"].map((name) => path.join(env.work, "others", name));
+    mkdirSync(path.dirname(others[0]), { recursive: true });
+    for (const file of others) writeFileSync(file, "not a bank\n");
+    await openMany(page, [others[0], fixture("mixed.sbk"), ...others.slice(1)]);
+    // The headers in the document's order, which is the order shown.
+    const headers = () =>
+      page.$$eval("#list .row.group", (lines) =>
+        lines.map((line) => ({
+          text: line.querySelector(".toggle").textContent,
+          state: line.querySelector(".state").textContent,
+          open: line.querySelector(".toggle").getAttribute("aria-expanded"),
+        })),
+      );
+    const why = "bad file extension, only *.sbk supported";
+    assert.deepEqual(await headers(), [
+      { text: "mixed.sbk", state: "8 samples · 243 kB · 2.750 s · listed", open: "true" },
+      { text: "3 files skipped", state: `not banks: ${why}`, open: "false" },
+    ]);
+    await page.click("#list .row.group.others .toggle");
+    const listed = await headers();
+    assert.equal(listed[1].open, "true");
+    assert.deepEqual(
+      listed.slice(2).map(({ text, state }) => [text, state]),
+      ["a.txt", "b.png", "c.ogg"].map((name) => [name, `skipped: ${why}`]),
+    );
+    await clickByName(page, "Close the 3 files skipped");
+    assert.deepEqual(
+      (await groups(page)).map((g) => [g.path, g.state]),
+      [["mixed.sbk", "listed"]],
+    );
+    // A line closed by its own button is gone, though it had the keyboard.
+    assert.equal((await headers()).length, 1);
+    await clickByName(page, "Close mixed.sbk");
+    assert.deepEqual(await headers(), []);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "list");
   });
 
   it("lists a thousand banks opened at once, and reads from the last of them", async () => {

@@ -6,9 +6,11 @@
 // so never what it saves nor its name.
 import { formatOf, library } from "./banks.js";
 
-// An entry is a row's number, or below zero a bank's header or its mark.
+// An entry is a row's number, or below zero a bank's header or its mark,
+// or the line that stands for the files skipped.
 export const header = (id) => -2 * id;
 export const mark = (id) => -2 * id - 1;
+export const SKIPPED = -1;
 export const entryBank = (entry) => library.byId.get(Math.floor(-entry / 2));
 export const isHeader = (entry) => entry < 0 && entry % 2 === 0;
 
@@ -17,7 +19,11 @@ export const view = {
   length: 0,
   query: "",
   sort: null, // { key, descending }
+  skippedShown: false, // the files skipped are listed one by one
 };
+
+// Files opened that are no banks, in the order opened.
+export const skippedFiles = () => library.banks.filter((bank) => bank.state === "skipped");
 
 // Search words: each must be found in the bank's path, the file name or
 // the format's name; a word with a leading "-" must be found in none.
@@ -98,7 +104,7 @@ function room(n) {
 // Works the entries out again from the rows, the search and the sort.
 export function rebuild() {
   const match = matcher();
-  room(library.rows + 2 * library.banks.length);
+  room(library.rows + 2 * library.banks.length + 1);
   const entries = view.entries;
   let n = 0;
   const key = view.sort?.key;
@@ -110,12 +116,23 @@ export function rebuild() {
       if (!match || match(library.byId.get(library.owner[row]), row)) entries[n++] = row;
     }
   } else {
-    let banks = library.banks;
+    let banks = library.banks.filter((bank) => bank.state !== "skipped");
     if (key === "bank") {
-      banks = [...banks].sort((a, b) => compareText(a.lowerPath, b.lowerPath));
+      banks.sort((a, b) => compareText(a.lowerPath, b.lowerPath));
       if (view.sort.descending) banks.reverse();
     }
+    // A folder may hold thousands of other files: they come after the
+    // banks, and two or more stand behind one line until it is opened.
+    const skipped = skippedFiles();
+    if (skipped.length > 0 && !match) {
+      if (skipped.length > 1) banks.push(SKIPPED);
+      if (skipped.length === 1 || view.skippedShown) banks = banks.concat(skipped);
+    }
     for (const bank of banks) {
+      if (bank === SKIPPED) {
+        entries[n++] = SKIPPED;
+        continue;
+      }
       entries[n++] = header(bank.id);
       if (bank.collapsed && !match) continue;
       const first = n;

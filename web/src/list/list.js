@@ -2,8 +2,8 @@
 // so banks of any size list at once, and a line is built again as it comes
 // back into view.
 import { $, page } from "../state.js";
-import { entryBank, isHeader, mixed, rebuild, view } from "../banks/view.js";
-import { bankHeader, damageMark, sampleRow } from "./rows.js";
+import { SKIPPED, entryBank, isHeader, mixed, rebuild, skippedFiles, view } from "../banks/view.js";
+import { bankHeader, damageMark, sampleRow, skippedHeader } from "./rows.js";
 import { showTotals } from "../choosing/choosing.js";
 import { showWaveform } from "../waveform/waveform.js";
 
@@ -82,22 +82,14 @@ export function layOutSoon() {
   });
 }
 
-let headersSoon = false; // the headers are refreshed in the next frame
-
-export function refreshHeadersSoon() {
-  if (headersSoon) return;
-  headersSoon = true;
-  requestAnimationFrame(() => {
-    headersSoon = false;
-    refreshHeaders();
-  });
-}
+const headerOf = (entry) =>
+  entry === SKIPPED ? skippedHeader(skippedFiles()) : bankHeader(entryBank(entry));
 
 // Only the headers' words changed: they are built again where in view.
 export function refreshHeaders() {
   for (const [entry, line] of built) {
-    if (!isHeader(entry)) continue;
-    const fresh = bankHeader(entryBank(entry));
+    if (!isHeader(entry) && entry !== SKIPPED) continue;
+    const fresh = headerOf(entry);
     fresh.style.top = line.style.top;
     line.replaceWith(fresh);
     built.set(entry, fresh);
@@ -112,8 +104,7 @@ function build(entry, position) {
     showWaveform(entry, line.querySelector("canvas"));
     return line;
   }
-  const bank = entryBank(entry);
-  return isHeader(entry) ? bankHeader(bank) : damageMark(bank);
+  return isHeader(entry) || entry === SKIPPED ? headerOf(entry) : damageMark(entryBank(entry));
 }
 
 export function render() {
@@ -124,12 +115,19 @@ export function render() {
   const last = Math.min(view.length, Math.ceil((top + list.clientHeight) / ROW) + OVERSCAN);
   const wanted = new Set();
   for (let i = first; i < last; i++) wanted.add(view.entries[i]);
+  let keyboardLost = -1; // where the line with the keyboard was, if it is gone
   for (const [entry, line] of built) {
     if (wanted.has(entry)) continue;
-    // The line with the keyboard stays, out of view, where it was last laid.
+    // The line with the keyboard stays, out of view, at its place; the
+    // line of a bank just closed by its own button has none.
     if (line.contains(document.activeElement)) {
-      place(line, Number(line.dataset.position), shift);
-      continue;
+      const at = positionOfEntry(entry, Number(line.dataset.position));
+      if (at >= 0) {
+        setPosition(line, entry, at);
+        place(line, at, shift);
+        continue;
+      }
+      keyboardLost = Number(line.dataset.position);
     }
     line.remove();
     built.delete(entry);
@@ -143,15 +141,36 @@ export function render() {
       built.set(entry, line);
       spacer.append(line);
     }
-    // A search or a sort moves the lines that stay in view.
-    if (line.dataset.position !== String(i)) {
-      line.dataset.position = i;
-      if (entry >= 0) line.setAttribute("aria-posinset", i + 1);
-    }
+    setPosition(line, entry, i);
     place(line, i, shift);
     if (entry >= 0) line.setAttribute("aria-setsize", view.length);
   }
   putInOrder(first, last);
+  if (keyboardLost >= 0) keyboardTo(keyboardLost);
+}
+
+// The line with the keyboard is gone (its bank closed by its own button):
+// the line now in its place takes the keyboard, a header by its path, so
+// that the view stays where it is.
+function keyboardTo(position) {
+  const at = Math.min(position, view.length - 1);
+  const entry = view.entries[at];
+  if (at >= 0 && entry >= 0) return focusRow(entry);
+  const line = at >= 0 ? built.get(entry) : null;
+  (line?.querySelector(".toggle") ?? list).focus({ preventScroll: true });
+}
+
+// Where `entry` is shown now, `guess` first, or -1.
+function positionOfEntry(entry, guess) {
+  if (guess < view.length && view.entries[guess] === entry) return guess;
+  return view.entries.subarray(0, view.length).indexOf(entry);
+}
+
+// A search or a sort moves the lines that stay.
+function setPosition(line, entry, i) {
+  if (line.dataset.position === String(i)) return;
+  line.dataset.position = i;
+  if (entry >= 0) line.setAttribute("aria-posinset", i + 1);
 }
 
 // The lines in view stand in the document in the order they are shown, so

@@ -6,8 +6,8 @@ import { autoPlaying, play, playing, seek, togglePlay } from "../player/player.j
 import { dragOut, saveOne } from "../saving/saving.js";
 import { COLUMNS } from "../waveform/waveform.js";
 import { chooseFrom, chooseBank } from "../choosing/choosing.js";
-import { mixed } from "../banks/view.js";
-import { closeBank } from "../opening/opening.js";
+import { mixed, view } from "../banks/view.js";
+import { closeBank, closeBanks } from "../opening/opening.js";
 import { focusRow, layOut } from "./list.js";
 
 export const CELLS = ["name", "bank", "size", "format", "channels", "rate", "bits", "duration"];
@@ -17,6 +17,18 @@ function cell(row, text, className) {
   span.textContent = text;
   if (className) span.className = className;
   row.append(span);
+  return span;
+}
+
+// A bank's path, which loses its start where its room is too small: the
+// bank's own file name is what tells banks apart.
+function pathText(path, className = "") {
+  const span = document.createElement("span");
+  span.className = `path ${className}`.trim();
+  const text = document.createElement("span");
+  text.textContent = path;
+  span.append(text);
+  span.title = path;
   return span;
 }
 
@@ -74,7 +86,10 @@ export function sampleRow(r, position, setSize) {
   row.setAttribute("aria-label", shown.filter((_, c) => c !== 1).join(", "));
   checkbox(row, `Choose ${name}`, library.chosen[r] === 1, (event) => chooseFrom(r, event));
   // A cell too narrow for its text still shows it whole on hover.
-  shown.forEach((text, column) => (cell(row, text, CELLS[column]).title = text));
+  shown.forEach((text, column) => {
+    if (column === 1) row.append(pathText(text, CELLS[column]));
+    else cell(row, text, CELLS[column]).title = text;
+  });
   const canvas = document.createElement("canvas");
   canvas.width = COLUMNS;
   canvas.height = 32;
@@ -140,12 +155,12 @@ export function bankHeader(bank) {
   const toggle = document.createElement("button");
   toggle.type = "button";
   toggle.className = "toggle";
-  toggle.textContent = bank.path;
-  toggle.title = bank.path;
+  toggle.append(pathText(bank.path));
   toggle.setAttribute("aria-expanded", String(!bank.collapsed));
   toggle.disabled = bank.listed === 0;
   toggle.addEventListener("click", () => {
     bank.collapsed = !bank.collapsed;
+    toggle.setAttribute("aria-expanded", String(!bank.collapsed));
     layOut();
   });
   row.append(toggle);
@@ -159,6 +174,37 @@ export function bankHeader(bank) {
   // before it ends, as "Close all" waits too.
   close.disabled = page.saving;
   close.addEventListener("click", () => closeBank(bank.id));
+  row.append(close);
+  return row;
+}
+
+// The line that stands for two or more files that are no banks: how many
+// and why, a button that lists them one by one, and Close for them all.
+export function skippedHeader(files) {
+  const row = document.createElement("div");
+  row.className = "row group others";
+  row.setAttribute("role", "listitem");
+  row.append(document.createElement("span"));
+  const toggle = document.createElement("button");
+  toggle.type = "button";
+  toggle.className = "toggle";
+  const what = `${counted(files.length, "file")} skipped`;
+  toggle.append(pathText(what));
+  toggle.setAttribute("aria-expanded", String(view.skippedShown));
+  toggle.addEventListener("click", () => {
+    view.skippedShown = !view.skippedShown;
+    toggle.setAttribute("aria-expanded", String(view.skippedShown));
+    layOut();
+  });
+  row.append(toggle);
+  const why = [...new Set(files.map((file) => file.message))].join("; ");
+  cell(row, `not banks: ${why}`, "state").title = why;
+  const close = document.createElement("button");
+  close.type = "button";
+  close.className = "close";
+  close.textContent = "Close";
+  close.setAttribute("aria-label", `Close the ${what}`);
+  close.addEventListener("click", () => closeBanks(files.map((file) => file.id)));
   row.append(close);
   return row;
 }

@@ -5,7 +5,7 @@
 import { banksAmong, closeFile, openBanks, tell } from "../worker-bridge.js";
 import { $, page, say, setState } from "../state.js";
 import { addBank, closeAll as forgetAll, closeBank as forget, library } from "../banks/banks.js";
-import { clearList, layOut, refreshHeadersSoon } from "../list/list.js";
+import { clearList, layOut, layOutSoon } from "../list/list.js";
 import { forgetSounds, playing, stop } from "../player/player.js";
 import { updateButtons } from "../saving/saving.js";
 import { forgetWaveforms } from "../waveform/waveform.js";
@@ -53,9 +53,9 @@ export function notOpened(bank, message, skipped) {
   bank.message = message;
   // Of many files opened together, the summary says it once they are done.
   if (batch.banks.length <= 1) say(`Error - ${message}! (${bank.name})`);
-  // A folder may hold thousands of other files: their headers are
-  // refreshed once a frame, not once each.
-  refreshHeadersSoon();
+  // A folder may hold thousands of other files: the list is laid out
+  // once a frame, not once each.
+  layOutSoon();
   settled(bank);
 }
 
@@ -77,8 +77,11 @@ export function settled(bank) {
     const damaged = batch.banks.filter((b) => b.damage).length;
     const failed = batch.banks.filter((b) => b.state === "failed").length;
     const skipped = batch.banks.filter((b) => b.state === "skipped").length;
+    const what = listed.length
+      ? `${counted(samples, "sample")} of ${counted(listed.length, "bank")}`
+      : "no bank";
     say(
-      `Listed ${counted(samples, "sample")} of ${counted(listed.length, "bank")}` +
+      `Listed ${what}` +
         (damaged ? `; ${count(damaged)} damaged` : "") +
         (failed ? `; ${count(failed)} not opened` : "") +
         (skipped
@@ -90,13 +93,20 @@ export function settled(bank) {
 }
 
 export function closeBank(id) {
-  const bank = library.byId.get(id);
-  if (!bank) return;
-  if (playing() && library.owner[playing().index] === id) stop();
-  if (bank.state === "opening" || bank.state === "listing") settled(bank);
-  tell({ type: "close", bank: id });
-  closeFile(id);
-  forget(id);
+  closeBanks([id]);
+}
+
+export function closeBanks(ids) {
+  for (const id of ids) {
+    const bank = library.byId.get(id);
+    if (!bank) continue;
+    if (playing() && library.owner[playing().index] === id) stop();
+    if (bank.state === "opening" || bank.state === "listing") settled(bank);
+    // A file skipped was never the worker's.
+    if (bank.state !== "skipped") tell({ type: "close", bank: id });
+    closeFile(id);
+    forget(id);
+  }
   layOut();
   updateButtons();
 }
