@@ -79,15 +79,21 @@ export function addRows(id, start, batch) {
   library.changes++;
 }
 
-export function closeBank(id) {
-  const bank = library.byId.get(id);
-  if (!bank) return;
-  for (let row = bank.base; row < bank.base + bank.listed; row++) {
-    library.owner[row] = 0;
-    if (library.chosen[row]) choose(row, false);
+// Closes banks `ids`: thousands at once, as the files skipped in a folder
+// may be, in one pass over the banks.
+export function closeBanks(ids) {
+  const closing = new Set();
+  for (const id of ids) {
+    const bank = library.byId.get(id);
+    if (!bank) continue;
+    for (let row = bank.base; row < bank.base + bank.listed; row++) {
+      library.owner[row] = 0;
+      if (library.chosen[row]) choose(row, false);
+    }
+    library.byId.delete(id);
+    closing.add(bank);
   }
-  library.banks.splice(library.banks.indexOf(bank), 1);
-  library.byId.delete(id);
+  library.banks = library.banks.filter((bank) => !closing.has(bank));
   library.changes++;
 }
 

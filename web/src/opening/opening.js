@@ -4,7 +4,7 @@
 // page.
 import { banksAmong, closeFile, openBanks, tell } from "../worker-bridge.js";
 import { $, page, say, setState } from "../state.js";
-import { addBank, closeAll as forgetAll, closeBank as forget, library } from "../banks/banks.js";
+import { addBank, closeAll as forgetAll, closeBanks as forget, library } from "../banks/banks.js";
 import { clearList, layOut, layOutSoon } from "../list/list.js";
 import { forgetSounds, playing, stop } from "../player/player.js";
 import { updateButtons } from "../saving/saving.js";
@@ -105,8 +105,8 @@ export function closeBanks(ids) {
     // A file skipped was never the worker's.
     if (bank.state !== "skipped") tell({ type: "close", bank: id });
     closeFile(id);
-    forget(id);
   }
+  forget(ids);
   layOut();
   updateButtons();
 }
