@@ -355,14 +355,20 @@ describe(`a folder of banks in ${env.browser}`, () => {
       ),
     );
     assertSameFiles(zipFiles(zip), wanted);
-    // A bank's own checkbox chooses all of it, and lets it go.
+    // A bank's own checkbox chooses all of it, and lets it go: by Space
+    // too, for the keyboard stays on it as its header is built anew.
     await clickByName(page, "Choose all of sfx/menu.sbk");
     const sfxMenu = expected.groups["sfx/menu.sbk"].listed;
     assert.match(
       await page.$eval("#totals", (t) => t.textContent),
       new RegExp(` ${11 + sfxMenu} chosen$`),
     );
-    await clickByName(page, "Choose all of sfx/menu.sbk");
+    await page.keyboard.press(" ");
+    assert.match(await page.$eval("#totals", (t) => t.textContent), / 11 chosen$/);
+    assert.equal(
+      await page.evaluate(() => document.activeElement.getAttribute("aria-label")),
+      "Choose all of sfx/menu.sbk",
+    );
     await clickByName(page, "Choose all shown");
     await clickByName(page, "Choose all shown");
     assert.match(await page.$eval("#totals", (t) => t.textContent), / 0 chosen$/);

@@ -86,13 +86,20 @@ const headerOf = (entry) =>
   entry === SKIPPED ? skippedHeader(skippedFiles()) : bankHeader(entryBank(entry));
 
 // Only the headers' words changed: they are built again where in view.
+// A header's control that had the keyboard (its checkbox, just chosen by
+// Space) has it again in the new line.
 export function refreshHeaders() {
   for (const [entry, line] of built) {
     if (!isHeader(entry) && entry !== SKIPPED) continue;
     const fresh = headerOf(entry);
+    Object.assign(fresh.dataset, line.dataset);
     fresh.style.top = line.style.top;
+    const control = line.contains(document.activeElement) && document.activeElement.className;
     line.replaceWith(fresh);
     built.set(entry, fresh);
+    if (!control) continue;
+    const same = fresh.querySelector(`.${control.split(" ")[0]}:not(:disabled)`);
+    (same ?? fresh.querySelector(".toggle")).focus({ preventScroll: true });
   }
   showTotals();
 }
