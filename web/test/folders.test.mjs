@@ -256,12 +256,14 @@ describe(`a folder of banks in ${env.browser}`, () => {
           assert.equal(text.includes(word.replace(/^-/, "")), !word.startsWith("-"), query);
       }
     }
-    // Down takes the keyboard from the box to the first row found.
-    await search(page, "float -sfx");
-    await page.keyboard.press("ArrowDown");
-    const [found] = await shown(page);
-    const focused = await page.evaluate(() => document.activeElement.dataset.index);
-    assert.equal(Number(focused), found.row);
+    // Down or Enter takes the keyboard from the box to the first row found.
+    for (const key of ["ArrowDown", "Enter"]) {
+      await search(page, "float -sfx");
+      await page.keyboard.press(key);
+      const [found] = await shown(page);
+      const focused = await page.evaluate(() => document.activeElement.dataset.index);
+      assert.equal(Number(focused), found.row, key);
+    }
     await search(page, "");
     assert.equal((await shown(page)).length, all.length);
   });
