@@ -94,8 +94,7 @@ int run_decrunch(const std::vector<std::string>& arguments,
 
   OutputLocation location = locate_output(bank_path);
   if (!enter_output_directory(file_system, location)) {
-    return fail(console,
-                "can't create output directory " + quoted(location.shown_name),
+    return fail(console, directory_failure(location.shown_name),
                 kExitCannotWrite);
   }
 

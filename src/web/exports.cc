@@ -306,6 +306,13 @@ const char* decrunch_sample_message(int status, unsigned index,
   return name.c_str();
 }
 
+// The tool's words for a folder, `shown` as the page names it, that could
+// not be made.
+const char* decrunch_directory_message(const char* shown) {
+  name = directory_failure(shown);
+  return name.c_str();
+}
+
 const char* decrunch_bad_extension() {
   return kBadExtension;
 }

@@ -48,3 +48,7 @@ std::string extract_failure(ExtractStatus status, uint32_t index,
   }
   return std::string();
 }
+
+std::string directory_failure(const std::string& shown_name) {
+  return "can't create output directory " + quoted(shown_name);
+}

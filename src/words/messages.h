@@ -24,6 +24,10 @@ std::string extract_failure(ExtractStatus status, uint32_t index,
                             const std::string& bank_path,
                             const std::string& file_name);
 
+// Why the directory a bank's samples go to, shown as `shown_name`, could
+// not be made or entered.
+std::string directory_failure(const std::string& shown_name);
+
 extern const char kBadExtension[];
 
 #endif  // VONTRALE_WORDS_MESSAGES_H_

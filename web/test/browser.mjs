@@ -7,6 +7,7 @@ import {
   readFileSync,
   readdirSync,
   rmSync,
+  statSync,
   symlinkSync,
   writeFileSync,
 } from "node:fs";
@@ -182,11 +183,12 @@ export async function downloads(page, count) {
 // The tool's own output for a bank: runs it in a fresh folder, on a link to
 // the bank.
 // Returns its exit status, its last message, and its files by name.
-export function toolOutput(bank) {
+export function toolOutput(bank, prepare = () => {}) {
   const dir = path.join(env.work, `tool-${path.basename(bank, ".sbk")}`);
   rmSync(dir, { recursive: true, force: true });
   mkdirSync(dir, { recursive: true });
   symlinkSync(path.resolve(bank), path.join(dir, path.basename(bank)));
+  prepare(dir);
   let stdout;
   let code = 0;
   try {
@@ -197,7 +199,7 @@ export function toolOutput(bank) {
   }
   const out = path.join(dir, `data_${path.basename(bank).replace(/\.sbk$/i, "")}`);
   const files = new Map();
-  const names = existsSync(out) ? readdirSync(out).sort() : [];
+  const names = existsSync(out) && statSync(out).isDirectory() ? readdirSync(out).sort() : [];
   for (const name of names) files.set(name, readFileSync(path.join(out, name)));
   const message = /Error - (.*)!\n/.exec(stdout)?.[1] ?? null;
   return { code, message, files };

@@ -4,6 +4,8 @@
 // from a web server here: a page from disk has no private file system in
 // Chromium.
 import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import {
   clickByName,
@@ -51,8 +53,8 @@ async function saveInto(files, failing = "", chosenOnly = false) {
   const root = await navigator.storage.getDirectory();
   for await (const name of root.keys()) await root.removeEntry(name, { recursive: true });
   for (const [name, size] of Object.entries(files)) {
-    const [folderName, entry] = name.split("/");
-    const folder = await root.getDirectoryHandle(folderName, { create: true });
+    const [folderName, entry] = name.includes("/") ? name.split("/") : ["", name];
+    const folder = folderName ? await root.getDirectoryHandle(folderName, { create: true }) : root;
     if (size < 0) {
       await folder.getDirectoryHandle(entry, { create: true });
       continue;
@@ -106,6 +108,17 @@ describe(`save all to folder in ${env.browser}`, () => {
     assert.equal(files.get("sample0002.wav"), null);
     for (const name of ["sample0000.wav", "sample0001.wav"])
       assert.ok(files.get(name).equals(tool.files.get(name)), name);
+  });
+
+  it("says, as the tool does, that it cannot make data_<stem> where a file has its name", async (t) => {
+    if (missing) return t.skip(missing);
+    const tool = toolOutput(fixture("mixed.sbk"), (dir) =>
+      writeFileSync(path.join(dir, "data_mixed"), "in the way\n"),
+    );
+    assert.equal(tool.message, `can't create output directory "data_mixed"`);
+    await openBank(page, fixture("mixed.sbk"));
+    const answer = await page.evaluate(saveInto, { data_mixed: 10 });
+    assert.equal(answer.status, `Error - ${tool.message}!`);
   });
 
   it("saves exactly the files the tool writes from a damaged bank", async (t) => {

@@ -1,7 +1,7 @@
 // Samples written into a folder the page hands over: each at its place
 // under its bank's `data_<stem>/`, folders made as needed.
 import { ExtractStatus } from "../status.js";
-import { core } from "./core.js";
+import { core, string, withString } from "./core.js";
 import { Stopped, pause, stopIfAsked } from "./jobs.js";
 import { ReadFailed, beginWav, eachPiece, progress, sampleMessage } from "./read-out.js";
 
@@ -14,12 +14,20 @@ async function exists(folder, name) {
   }
 }
 
-// The folder at `path` ("a/b/") inside `root`, made where it is not.
+// The folder at `path` ("a/b/") inside `root`, made where it is not. One
+// that cannot be made (a file in its place, a name the browser refuses)
+// is said in the tool's words.
 async function folderAt(root, path, made) {
   if (!made.has(path)) {
     let folder = root;
-    for (const name of path.split("/").filter(Boolean))
-      folder = await folder.getDirectoryHandle(name, { create: true });
+    try {
+      for (const name of path.split("/").filter(Boolean))
+        folder = await folder.getDirectoryHandle(name, { create: true });
+    } catch (error) {
+      const shown = path.slice(0, -1);
+      const message = withString(shown, (at) => string(core._decrunch_directory_message(at)));
+      throw new Error(message, { cause: error });
+    }
     made.set(path, folder);
   }
   return made.get(path);
