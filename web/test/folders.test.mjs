@@ -187,21 +187,26 @@ describe(`a folder of banks in ${env.browser}`, () => {
     if (isChromium) await page.screenshot({ path: path.join(env.work, "folder-of-banks.png") });
   });
 
-  it("collapses a bank's group and expands it again, and says which it is", async () => {
+  it("collapses a bank's group, also while searching, and expands it again", async () => {
     const all = await shown(page);
     const menu = all.filter((row) => row.bank === "menu.sbk");
-    for (const [expanded, rows] of [
-      [false, all.length - menu.length],
-      [true, all.length],
-    ]) {
-      await page.click("#list .row.group .toggle");
-      assert.equal((await shown(page)).length, rows);
-      const header = await page.$eval("#list .row.group .toggle", (t) => ({
+    const header = () =>
+      page.$eval("#list .row.group .toggle", (t) => ({
         path: t.textContent,
         expanded: t.getAttribute("aria-expanded"),
       }));
-      assert.deepEqual(header, { path: "menu.sbk", expanded: String(expanded) });
-    }
+    await page.click("#list .row.group .toggle");
+    assert.equal((await shown(page)).length, all.length - menu.length);
+    assert.deepEqual(await header(), { path: "menu.sbk", expanded: "false" });
+    // A search leaves it collapsed: its header stands for what it finds there.
+    await search(page, "sample0001");
+    const found = await shown(page);
+    assert.ok(found.length > 0 && found.every((row) => row.bank !== "menu.sbk"));
+    assert.deepEqual(await header(), { path: "menu.sbk", expanded: "false" });
+    await search(page, "");
+    await page.click("#list .row.group .toggle");
+    assert.equal((await shown(page)).length, all.length);
+    assert.deepEqual(await header(), { path: "menu.sbk", expanded: "true" });
   });
 
   it("saves all as a zip: each bank's files at their places, the tool's bytes", async () => {

@@ -101,6 +101,11 @@ function room(n) {
   if (view.entries.length < n) view.entries = new Int32Array(Math.max(n, 2 * view.entries.length));
 }
 
+function someMatch(bank, match) {
+  for (let row = bank.base; row < bank.base + bank.listed; row++) if (match(bank, row)) return true;
+  return false;
+}
+
 // Works the entries out again from the rows, the search and the sort.
 export function rebuild() {
   const match = matcher();
@@ -134,13 +139,17 @@ export function rebuild() {
         continue;
       }
       entries[n++] = header(bank.id);
-      if (bank.collapsed && !match) continue;
+      // Searching, a bank shows only where some of its rows match; a
+      // collapsed bank, its header alone.
+      if (bank.collapsed) {
+        if (match && !someMatch(bank, match)) n--;
+        continue;
+      }
       const first = n;
       for (let row = bank.base; row < bank.base + bank.listed; row++)
         if (!match || match(bank, row)) entries[n++] = row;
-      // Searching, a bank shows only where some of its rows match.
       if (match && n === first) n--;
-      if (bank.damage && !match && !bank.collapsed) entries[n++] = mark(bank.id);
+      if (bank.damage && !match) entries[n++] = mark(bank.id);
     }
   }
   view.length = n;
