@@ -263,15 +263,16 @@ describe(`every format in ${env.browser}`, () => {
     }
   });
 
-  it("shows five-digit names, sizes in MB and the sort marks whole at every width; a phone's sorted row names its bank", async () => {
+  it("shows five-digit names, sizes in MB, every format's name and the sort marks whole at every width; a phone's sorted row names its bank", async () => {
     await page.evaluate(() => window.vontrale.closeAll());
-    await openMany(page, [fixture("long.sbk"), fixture("many.sbk")]);
+    await openMany(page, [bank, fixture("long.sbk"), fixture("many.sbk")]);
     // Runs in the page: the texts cut short in the rows and headings in view.
     const cutShort = () =>
       [...document.querySelectorAll("#list .row.sample > span, .head [role=columnheader]")]
         .filter((e) => e.offsetParent)
         .filter((e) => !e.classList.contains("bank") && !e.classList.contains("note"))
-        .filter((e) => e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight)
+        // A name on two lines is whole; Firefox counts a pixel more.
+        .filter((e) => e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight + 1)
         .map((e) => `${e.className}: ${e.textContent}`);
     for (const [width, height] of [
       [390, 844],
@@ -295,7 +296,11 @@ describe(`every format in ${env.browser}`, () => {
         });
         // The columns have no room for the bank: the line below names it.
         assert.equal(details.shown, width < 1272, `details at ${width} px`);
-        assert.match(details.text, /^(long|many)\.sbk · /, `sorted by ${heading} at ${width} px`);
+        assert.match(
+          details.text,
+          /^(formats|long|many)\.sbk · /,
+          `sorted by ${heading} at ${width} px`,
+        );
         assert.deepEqual(await page.evaluate(cutShort), [], `sorted by ${heading} at ${width} px`);
         // Back to the banks' own order.
         await clickByName(page, heading);

@@ -189,7 +189,7 @@ export function skippedHeader(files) {
   toggle.type = "button";
   toggle.className = "toggle";
   const what = `${counted(files.length, "file")} skipped`;
-  toggle.append(pathText(what));
+  cell(toggle, what);
   toggle.setAttribute("aria-expanded", String(view.skippedShown));
   toggle.addEventListener("click", () => {
     view.skippedShown = !view.skippedShown;
