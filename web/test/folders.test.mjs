@@ -498,7 +498,10 @@ describe(`a folder of banks in ${env.browser}`, () => {
     const [saved] = await downloads(page, 1);
     assert.ok(saved.bytes.equals(toolOutput(fixture("mixed.sbk")).files.get("sample0004.wav")));
     await search(page, "");
-    await page.evaluate(() => window.vontrale.closeAll());
+    // "Close all" disables itself: the keyboard goes on to "Open banks".
+    await clickByName(page, "Close all");
+    assert.deepEqual(await groups(page), []);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "open");
   });
 
   it("scrolls and keys through 800,000 rows, taller than a browser lays out, to the last", async () => {

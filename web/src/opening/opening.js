@@ -188,7 +188,13 @@ async function dropped(transfer) {
 
 $("open").addEventListener("click", () => $("file").click());
 $("open-folder").addEventListener("click", () => $("folder").click());
-$("close-all").addEventListener("click", closeAll);
+// The button disables itself: the keyboard goes on to "Open banks", where
+// it would otherwise fall to the page.
+$("close-all").addEventListener("click", () => {
+  closeAll();
+  const at = document.activeElement;
+  if (at === $("close-all") || at === document.body || !at?.isConnected) $("open").focus();
+});
 for (const input of [$("file"), $("folder")]) {
   input.addEventListener("change", () => {
     const files = [...input.files].map(placed);
