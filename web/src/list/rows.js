@@ -138,12 +138,46 @@ function bankState(bank) {
   return `${totals} · listed`;
 }
 
+// A header's line: its class and, but for its checkbox, its parts.
+function headerLine(className) {
+  const row = document.createElement("div");
+  row.className = `row group ${className}`;
+  row.setAttribute("role", "listitem");
+  return row;
+}
+
+// The button that shows or hides what a header stands for: `open()` says
+// whether it is shown, `flip()` turns it over.
+function toggleButton(row, content, open, flip) {
+  const toggle = document.createElement("button");
+  toggle.type = "button";
+  toggle.className = "toggle";
+  toggle.append(content);
+  toggle.setAttribute("aria-expanded", String(open()));
+  toggle.addEventListener("click", () => {
+    flip();
+    toggle.setAttribute("aria-expanded", String(open()));
+    layOut();
+  });
+  row.append(toggle);
+  return toggle;
+}
+
+function closeButton(row, name, action) {
+  const close = document.createElement("button");
+  close.type = "button";
+  close.className = "close";
+  close.textContent = "Close";
+  close.setAttribute("aria-label", `Close ${name}`);
+  close.addEventListener("click", action);
+  row.append(close);
+  return close;
+}
+
 // A bank's header: choose all of it, collapse or expand it, what it holds,
 // and close it.
 export function bankHeader(bank) {
-  const row = document.createElement("div");
-  row.className = `row group ${bank.state}`;
-  row.setAttribute("role", "listitem");
+  const row = headerLine(bank.state);
   row.dataset.bank = bank.id;
   const box = checkbox(row, `Choose all of ${bank.path}`, false, () =>
     chooseBank(bank, box.checked),
@@ -152,60 +186,30 @@ export function bankHeader(bank) {
   box.indeterminate = bank.chosen > 0 && bank.chosen < bank.listed;
   box.disabled = bank.listed === 0;
   box.tabIndex = 0;
-  const toggle = document.createElement("button");
-  toggle.type = "button";
-  toggle.className = "toggle";
-  toggle.append(pathText(bank.path));
-  toggle.setAttribute("aria-expanded", String(!bank.collapsed));
-  toggle.disabled = bank.listed === 0;
-  toggle.addEventListener("click", () => {
-    bank.collapsed = !bank.collapsed;
-    toggle.setAttribute("aria-expanded", String(!bank.collapsed));
-    layOut();
-  });
-  row.append(toggle);
+  const open = () => !bank.collapsed;
+  const flip = () => (bank.collapsed = !bank.collapsed);
+  toggleButton(row, pathText(bank.path), open, flip).disabled = bank.listed === 0;
   cell(row, bankState(bank), "state").title = bankState(bank);
-  const close = document.createElement("button");
-  close.type = "button";
-  close.className = "close";
-  close.textContent = "Close";
-  close.setAttribute("aria-label", `Close ${bank.path}`);
   // A save under way reads the banks it was asked for: none closes
   // before it ends, as "Close all" waits too.
-  close.disabled = page.saving;
-  close.addEventListener("click", () => closeBank(bank.id));
-  row.append(close);
+  closeButton(row, bank.path, () => closeBank(bank.id)).disabled = page.saving;
   return row;
 }
 
 // The line that stands for two or more files that are no banks: how many
 // and why, a button that lists them one by one, and Close for them all.
 export function skippedHeader(files) {
-  const row = document.createElement("div");
-  row.className = "row group others";
-  row.setAttribute("role", "listitem");
+  const row = headerLine("others");
   row.append(document.createElement("span"));
-  const toggle = document.createElement("button");
-  toggle.type = "button";
-  toggle.className = "toggle";
   const what = `${counted(files.length, "file")} skipped`;
-  cell(toggle, what);
-  toggle.setAttribute("aria-expanded", String(view.skippedShown));
-  toggle.addEventListener("click", () => {
-    view.skippedShown = !view.skippedShown;
-    toggle.setAttribute("aria-expanded", String(view.skippedShown));
-    layOut();
-  });
-  row.append(toggle);
+  const open = () => view.skippedShown;
+  const flip = () => (view.skippedShown = !view.skippedShown);
+  const label = document.createElement("span");
+  label.textContent = what;
+  toggleButton(row, label, open, flip);
   const why = [...new Set(files.map((file) => file.message))].join("; ");
   cell(row, `not banks: ${why}`, "state").title = why;
-  const close = document.createElement("button");
-  close.type = "button";
-  close.className = "close";
-  close.textContent = "Close";
-  close.setAttribute("aria-label", `Close the ${what}`);
-  close.addEventListener("click", () => closeBanks(files.map((file) => file.id)));
-  row.append(close);
+  closeButton(row, `the ${what}`, () => closeBanks(files.map((file) => file.id)));
   return row;
 }
 
