@@ -180,6 +180,35 @@ describe(`every format in ${env.browser}`, () => {
     await page.keyboard.press("Escape");
   });
 
+  it("on a touch screen, scrolls where a swipe starts on a waveform and plays only at a tap", async (t) => {
+    if (!isChromium) return t.skip("only Chromium's driver touches a page");
+    // A phone's width; a page that says it has a touch screen reloads.
+    await page.setViewport({ width: 390, height: 844 });
+    await page.evaluate(() => document.getElementById("list").scrollTo(0, 0));
+    const at = await waitFor(page, () => {
+      const canvas = document.querySelector('.row[data-index="1"] canvas');
+      const box = canvas?.getBoundingClientRect();
+      return box?.height > 0 && { x: box.left + box.width * 0.75, y: box.top + box.height / 2 };
+    });
+    const client = await page.createCDPSession();
+    const touch = (type, y) =>
+      client.send("Input.dispatchTouchEvent", {
+        type,
+        touchPoints: type === "touchEnd" ? [] : [{ x: at.x, y }],
+      });
+    await touch("touchStart", at.y);
+    for (let step = 1; step <= 15; step++) await touch("touchMove", at.y - 15 * step);
+    await touch("touchEnd");
+    await client.detach();
+    await waitFor(page, () => document.getElementById("list").scrollTop > 100);
+    assert.equal(await page.evaluate(() => window.vontrale.playing()), null);
+    await page.evaluate(() => document.getElementById("list").scrollTo(0, 0));
+    await page.touchscreen.tap(at.x, at.y);
+    await page.waitForFunction(() => document.body.dataset.playing === "sample0001.wav");
+    await page.keyboard.press("Escape");
+    await page.setViewport({ width: 1280, height: 900 });
+  });
+
   it("has no accessibility violation with a bank open", async () => {
     assert.deepEqual(await runAxe(page), []);
   });

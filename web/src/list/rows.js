@@ -95,16 +95,22 @@ export function sampleRow(r, position, setSize) {
   canvas.height = 32;
   canvas.setAttribute("role", "img");
   canvas.setAttribute("aria-label", `Waveform of ${name}`);
-  // A click or a drag on the waveform plays from there.
+  // A click or a drag on the waveform plays from there. A touch may be
+  // the start of a swipe that scrolls the list: it plays only once it ends
+  // as a tap.
+  const seekTo = (e) => {
+    const box = canvas.getBoundingClientRect();
+    seek(r, (e.clientX - box.left) / box.width);
+  };
+  let touched = false;
   canvas.addEventListener("pointerdown", (event) => {
-    const seekTo = (e) => {
-      const box = canvas.getBoundingClientRect();
-      seek(r, (e.clientX - box.left) / box.width);
-    };
+    touched = event.pointerType === "touch";
+    if (touched) return;
     seekTo(event);
     canvas.setPointerCapture?.(event.pointerId);
     canvas.onpointermove = (e) => e.buttons && seekTo(e);
   });
+  canvas.addEventListener("click", (event) => touched && seekTo(event));
   row.append(canvas);
   const controls = document.createElement("span");
   controls.className = "controls";
