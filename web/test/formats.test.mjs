@@ -200,7 +200,18 @@ describe(`every format in ${env.browser}`, () => {
     for (let step = 1; step <= 15; step++) await touch("touchMove", at.y - 15 * step);
     await touch("touchEnd");
     await client.detach();
-    await waitFor(page, () => document.getElementById("list").scrollTop > 100);
+    // Once the swipe's fling is over: a tap on a list still moving stops
+    // it, and is no tap.
+    const scrolled = await waitFor(
+      page,
+      () =>
+        new Promise((resolve) => {
+          const list = document.getElementById("list");
+          const before = list.scrollTop;
+          setTimeout(() => resolve(list.scrollTop === before && before), 150);
+        }),
+    );
+    assert.ok(scrolled > 100, `scrolled ${scrolled} px`);
     assert.equal(await page.evaluate(() => window.vontrale.playing()), null);
     await page.evaluate(() => document.getElementById("list").scrollTo(0, 0));
     await page.touchscreen.tap(at.x, at.y);
