@@ -185,10 +185,15 @@ describe(`every format in ${env.browser}`, () => {
     // A phone's width; a page that says it has a touch screen reloads.
     await page.setViewport({ width: 390, height: 844 });
     await page.evaluate(() => document.getElementById("list").scrollTo(0, 0));
+    // Once the rows are laid out again for the phone: where they stand
+    // follows their new height.
     const at = await waitFor(page, () => {
-      const canvas = document.querySelector('.row[data-index="1"] canvas');
-      const box = canvas?.getBoundingClientRect();
-      return box?.height > 0 && { x: box.left + box.width * 0.75, y: box.top + box.height / 2 };
+      const row = document.querySelector('.row[data-index="1"]');
+      const laidOut = row?.offsetHeight > 60;
+      if (!laidOut || parseFloat(row.style.top) !== row.dataset.position * row.offsetHeight)
+        return null;
+      const box = row.querySelector("canvas").getBoundingClientRect();
+      return { x: box.left + box.width * 0.75, y: box.top + box.height / 2 };
     });
     const client = await page.createCDPSession();
     const touch = (type, y) =>

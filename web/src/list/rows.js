@@ -95,22 +95,22 @@ export function sampleRow(r, position, setSize) {
   canvas.height = 32;
   canvas.setAttribute("role", "img");
   canvas.setAttribute("aria-label", `Waveform of ${name}`);
-  // A click or a drag on the waveform plays from there. A touch may be
-  // the start of a swipe that scrolls the list: it plays only once it ends
-  // as a tap.
+  // A click or a drag of the mouse on the waveform plays from there. A
+  // finger or a pen may be starting a swipe that scrolls the list: it
+  // plays only once it ends as a tap.
   const seekTo = (e) => {
     const box = canvas.getBoundingClientRect();
     seek(r, (e.clientX - box.left) / box.width);
   };
-  let touched = false;
+  let tapOnly = false;
   canvas.addEventListener("pointerdown", (event) => {
-    touched = event.pointerType === "touch";
-    if (touched) return;
+    tapOnly = event.pointerType !== "mouse";
+    if (tapOnly) return;
     seekTo(event);
     canvas.setPointerCapture?.(event.pointerId);
     canvas.onpointermove = (e) => e.buttons && seekTo(e);
   });
-  canvas.addEventListener("click", (event) => touched && seekTo(event));
+  canvas.addEventListener("click", (event) => tapOnly && seekTo(event));
   row.append(canvas);
   const controls = document.createElement("span");
   controls.className = "controls";
