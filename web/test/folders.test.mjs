@@ -195,7 +195,7 @@ describe(`a folder of banks in ${env.browser}`, () => {
         path: t.textContent,
         expanded: t.getAttribute("aria-expanded"),
       }));
-    await page.click("#list .row.group .toggle");
+    await clickByName(page, "menu.sbk");
     assert.equal((await shown(page)).length, all.length - menu.length);
     assert.deepEqual(await header(), { path: "menu.sbk", expanded: "false" });
     // A search leaves it collapsed: its header stands for what it finds there.
@@ -204,7 +204,7 @@ describe(`a folder of banks in ${env.browser}`, () => {
     assert.ok(found.length > 0 && found.every((row) => row.bank !== "menu.sbk"));
     assert.deepEqual(await header(), { path: "menu.sbk", expanded: "false" });
     await search(page, "");
-    await page.click("#list .row.group .toggle");
+    await clickByName(page, "menu.sbk");
     assert.equal((await shown(page)).length, all.length);
     assert.deepEqual(await header(), { path: "menu.sbk", expanded: "true" });
   });
@@ -467,7 +467,7 @@ describe(`a folder of banks in ${env.browser}`, () => {
       { text: "mixed.sbk", state: "8 samples · 243 kB · 2.750 s · listed", open: "true" },
       { text: "3 files skipped", state: `not banks: ${why}`, open: "false" },
     ]);
-    await page.click("#list .row.group.others .toggle");
+    await clickByName(page, "3 files skipped");
     const listed = await headers();
     assert.equal(listed[1].open, "true");
     assert.deepEqual(
