@@ -15,6 +15,7 @@ import {
   openPage,
   toolOutput,
   unzipChecked,
+  waitFor,
 } from "./browser.mjs";
 
 const MAX_MEMORY = 64 << 20;
@@ -80,6 +81,37 @@ describe(`large banks in ${env.browser}`, () => {
     await clickByName(page, "File");
     assert.equal(await inOrder(), true, "sorted");
     await clickByName(page, "File");
+  });
+
+  it("keeps its place and the keyboard when a width changes the rows' height", async () => {
+    // sample12000.wav at the top of the view (its bank's header is the
+    // list's first line), with the keyboard.
+    await page.$eval("#list", (list) => (list.scrollTop = 12_001 * 44));
+    await page.waitForFunction(() => document.querySelector('.row[data-index="12000"]'));
+    await page.focus('.row[data-index="12000"]');
+    for (const width of [1000, 1280]) {
+      await page.setViewport({ width, height: 720 });
+      const seen = await waitFor(
+        page,
+        (wide) => {
+          const row = document.querySelector('.row[data-index="12000"]');
+          if (!row || row.offsetHeight < 60 !== wide) return null;
+          const top = document.getElementById("list").getBoundingClientRect().top;
+          const first = [...document.querySelectorAll("#list .row[data-index]")]
+            .filter((line) => line.getBoundingClientRect().bottom > top + 1)
+            .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)[0];
+          return {
+            first: Number(first.dataset.index),
+            keyboard: Number(document.activeElement.dataset.index ?? -1),
+          };
+        },
+        {},
+        width === 1280,
+      );
+      assert.deepEqual(seen, { first: 12000, keyboard: 12000 }, `at ${width} px`);
+    }
+    await page.keyboard.press("ArrowDown");
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.index), "12001");
   });
 
   it("zips the 20,000 samples as the tool writes them; no bank closes meanwhile", async () => {

@@ -252,17 +252,26 @@ export function rowsPerView() {
 }
 
 // A narrow screen gives rows another height (--row): measured when the
-// window's size changes, not on every scroll.
+// window's size changes, not on every scroll. Whether it changed.
 function measureRows() {
   const row = parseFloat(getComputedStyle(list).getPropertyValue("--row"));
-  if (!(row > 0) || row === ROW) return;
+  if (!(row > 0) || row === ROW) return false;
   ROW = row;
   clearList();
+  return true;
 }
 
 measureRows();
 list.addEventListener("scroll", render, { passive: true });
+// Rows of another height (a tablet turned, a window narrowed past the
+// columns): the view keeps the lines it showed, and the row that had the
+// keyboard has it again, where its line was built anew.
 window.addEventListener("resize", () => {
-  measureRows();
+  const lines = top / ROW;
+  const keyboard = list.contains(document.activeElement);
+  if (!measureRows()) return layOut();
   layOut();
+  scrollListTo(lines * ROW);
+  render();
+  if (keyboard) focusRow(page.focused);
 });
