@@ -330,6 +330,14 @@ describe(`a folder of banks in ${env.browser}`, () => {
           column,
         );
         assert.equal(sort, order, column);
+        // Sorted by any column but the bank, the banks' rows are mixed: a
+        // row read out names its bank.
+        const [index, label] = await page.$eval("#list .row.sample", (r) => [
+          Number(r.dataset.index),
+          r.getAttribute("aria-label"),
+        ]);
+        const { file, bank } = rows.find((r) => r.row === index);
+        assert.equal(label.startsWith(`${file}, ${bank}, `), column !== "Bank", label);
       }
       await clickByName(page, column);
       assert.deepEqual(await shown(page), natural, `${column}: the banks' own order again`);

@@ -83,7 +83,9 @@ export function sampleRow(r, position, setSize) {
   row.dataset.index = r;
   row.tabIndex = r === page.focused ? 0 : -1;
   const shown = describe(r);
-  row.setAttribute("aria-label", shown.filter((_, c) => c !== 1).join(", "));
+  // Where the banks' rows are mixed, a row read out says its bank too.
+  const spoken = mixed() ? shown : shown.filter((_, c) => c !== 1);
+  row.setAttribute("aria-label", spoken.join(", "));
   checkbox(row, `Choose ${name}`, library.chosen[r] === 1, (event) => chooseFrom(r, event));
   // A cell too narrow for its text still shows it whole on hover.
   shown.forEach((text, column) => {
