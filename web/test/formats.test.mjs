@@ -183,16 +183,24 @@ describe(`every format in ${env.browser}`, () => {
   it("on a touch screen, scrolls where a swipe starts on a waveform and plays only at a tap", async (t) => {
     if (!isChromium) return t.skip("only Chromium's driver touches a page");
     // A phone's width; a page that says it has a touch screen reloads.
+    // Once the rows are laid out again for the phone (where they stand
+    // follows their new height, 112 px), from the top.
     await page.setViewport({ width: 390, height: 844 });
-    await page.evaluate(() => document.getElementById("list").scrollTo(0, 0));
-    // Once the rows are laid out again for the phone: where they stand
-    // follows their new height.
+    await waitFor(page, () =>
+      [...document.querySelectorAll("#list .row")].every(
+        (line) => parseFloat(line.style.top) === line.dataset.position * 112,
+      ),
+    );
+    await page.evaluate(() => {
+      document.activeElement.blur();
+      document.getElementById("list").scrollTo(0, 0);
+    });
     const at = await waitFor(page, () => {
-      const row = document.querySelector('.row[data-index="1"]');
-      const laidOut = row?.offsetHeight > 60;
-      if (!laidOut || parseFloat(row.style.top) !== row.dataset.position * row.offsetHeight)
+      const canvas = document.querySelector('.row[data-index="1"] canvas');
+      const lines = [...document.querySelectorAll("#list .row")];
+      const box = canvas?.getBoundingClientRect();
+      if (!box || lines.some((line) => parseFloat(line.style.top) !== line.dataset.position * 112))
         return null;
-      const box = row.querySelector("canvas").getBoundingClientRect();
       return { x: box.left + box.width * 0.75, y: box.top + box.height / 2 };
     });
     const client = await page.createCDPSession();

@@ -267,6 +267,7 @@ list.addEventListener("scroll", render, { passive: true });
 // columns): the view keeps the lines it showed, and the row that had the
 // keyboard has it again, where its line was built anew.
 window.addEventListener("resize", () => {
+  findTop();
   const lines = top / ROW;
   const keyboard = list.contains(document.activeElement);
   if (!measureRows()) return layOut();
