@@ -482,7 +482,13 @@ describe(`a folder of banks in ${env.browser}`, () => {
       listed.slice(2).map(({ text, state }) => [text, state]),
       ["a.txt", "b.png", "c.ogg"].map((name) => [name, `skipped: ${why}`]),
     );
-    await clickByName(page, "Close the 3 files skipped");
+    // One closed by its own Close hands the keyboard on to the next one's.
+    await clickByName(page, "Close a.txt");
+    assert.equal(
+      await page.evaluate(() => document.activeElement.getAttribute("aria-label")),
+      "Close b.png",
+    );
+    await clickByName(page, "Close the 2 files skipped");
     assert.deepEqual(
       (await groups(page)).map((g) => [g.path, g.state]),
       [["mixed.sbk", "listed"]],

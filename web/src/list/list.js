@@ -157,14 +157,17 @@ export function render() {
 }
 
 // The line with the keyboard is gone (its bank closed by its own button):
-// the line now in its place takes the keyboard, a header by its path, so
-// that the view stays where it is.
+// the line now in its place takes the keyboard, a header by its path (or,
+// a file that did not open, by its Close), so that the view stays where
+// it is.
 function keyboardTo(position) {
   const at = Math.min(position, view.length - 1);
   const entry = view.entries[at];
   if (at >= 0 && entry >= 0) return focusRow(entry);
   const line = at >= 0 ? built.get(entry) : null;
-  (line?.querySelector(".toggle") ?? list).focus({ preventScroll: true });
+  const control =
+    line?.querySelector(".toggle:not(:disabled)") ?? line?.querySelector(".close:not(:disabled)");
+  (control ?? list).focus({ preventScroll: true });
 }
 
 // Where `entry` is shown now, `guess` first, or -1.

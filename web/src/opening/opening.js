@@ -5,7 +5,7 @@
 import { banksAmong, closeFile, openBanks, tell } from "../worker-bridge.js";
 import { $, page, say, setState } from "../state.js";
 import { addBank, closeAll as forgetAll, closeBanks as forget, library } from "../banks/banks.js";
-import { clearList, layOut, layOutSoon } from "../list/list.js";
+import { clearList, layOut, layOutSoon, refreshHeaders } from "../list/list.js";
 import { forgetSounds, playing, stop } from "../player/player.js";
 import { updateButtons } from "../saving/saving.js";
 import { forgetWaveforms } from "../waveform/waveform.js";
@@ -108,6 +108,8 @@ export function closeBanks(ids) {
   }
   forget(ids);
   layOut();
+  // The skipped files' line counts those left.
+  refreshHeaders();
   updateButtons();
 }
 
