@@ -182,19 +182,15 @@ describe(`every format in ${env.browser}`, () => {
 
   it("on a touch screen, scrolls where a swipe starts on a waveform and plays only at a tap", async (t) => {
     if (!isChromium) return t.skip("only Chromium's driver touches a page");
-    // A phone's width; a page that says it has a touch screen reloads.
-    // Once the rows are laid out again for the phone (where they stand
-    // follows their new height, 112 px), from the top.
-    await page.setViewport({ width: 390, height: 844 });
-    await waitFor(page, () =>
-      [...document.querySelectorAll("#list .row")].every(
-        (line) => parseFloat(line.style.top) === line.dataset.position * 112,
-      ),
-    );
+    // From the top, no row keeping the keyboard in view; then a phone's
+    // width (a page that says it has a touch screen reloads), once the
+    // rows are laid out again for it: where they stand follows their new
+    // height, 112 px.
     await page.evaluate(() => {
       document.activeElement.blur();
       document.getElementById("list").scrollTo(0, 0);
     });
+    await page.setViewport({ width: 390, height: 844 });
     const at = await waitFor(page, () => {
       const canvas = document.querySelector('.row[data-index="1"] canvas');
       const lines = [...document.querySelectorAll("#list .row")];

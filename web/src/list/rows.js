@@ -146,7 +146,7 @@ function bankState(bank) {
   return `${totals} · listed`;
 }
 
-// A header's line: its class and, but for its checkbox, its parts.
+// The line of a header, for its parts to be appended to.
 function headerLine(className) {
   const row = document.createElement("div");
   row.className = `row group ${className}`;
