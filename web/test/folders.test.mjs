@@ -455,6 +455,31 @@ describe(`a folder of banks in ${env.browser}`, () => {
     assert.deepEqual(await groups(page), before);
   });
 
+  it("says it is done only once its list shows every file it opened", async () => {
+    await page.evaluate(() => window.vontrale.closeAll());
+    // A file too short to be a bank is the last to settle: the worker
+    // fails it after mixed.sbk lists.
+    const short = path.join(env.work, "short", "short.sbk");
+    mkdirSync(path.dirname(short), { recursive: true });
+    writeFileSync(short, "SBK");
+    // The headers built when the page's state says it is done, before
+    // another frame is drawn.
+    await page.evaluate(() => {
+      const observer = new MutationObserver(() => {
+        if (!["listed", "damaged", "failed"].includes(document.body.dataset.state)) return;
+        const lines = document.querySelectorAll("#list .row.group");
+        window.headersWhenDone = [...lines].map((line) => line.textContent);
+        observer.disconnect();
+      });
+      observer.observe(document.body, { attributeFilter: ["data-state"] });
+    });
+    await openMany(page, [fixture("mixed.sbk"), short]);
+    const shown = await page.$$eval("#list .row.group", (lines) => lines.map((l) => l.textContent));
+    assert.match(shown[1], /^short\.sbk.*invalid file format/);
+    assert.deepEqual(await page.evaluate(() => window.headersWhenDone), shown);
+    await page.evaluate(() => window.vontrale.closeAll());
+  });
+
   it("lists files that are no banks after the banks, behind one line that opens and closes them", async () => {
     await page.evaluate(() => window.vontrale.closeAll());
     const others = ["a.txt", "b.png", "c.ogg"].map((name) => path.join(env.work, "others", name));

@@ -82,6 +82,14 @@ export function layOutSoon() {
   });
 }
 
+// The layout asked for the next frame, done now: the page says its files
+// are listed only once its list shows them so.
+export function layOutPending() {
+  if (!soon) return;
+  layOut();
+  refreshHeaders();
+}
+
 const headerOf = (entry) =>
   entry === SKIPPED ? skippedHeader(skippedFiles()) : bankHeader(entryBank(entry));
 

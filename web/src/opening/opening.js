@@ -5,7 +5,7 @@
 import { banksAmong, closeFile, openBanks, tell } from "../worker-bridge.js";
 import { $, page, say, setState } from "../state.js";
 import { addBank, closeAll as forgetAll, closeBanks as forget, library } from "../banks/banks.js";
-import { clearList, layOut, layOutSoon, refreshHeaders } from "../list/list.js";
+import { clearList, layOut, layOutPending, layOutSoon, refreshHeaders } from "../list/list.js";
 import { forgetSounds, playing, stop } from "../player/player.js";
 import { updateButtons } from "../saving/saving.js";
 import { forgetWaveforms } from "../waveform/waveform.js";
@@ -68,6 +68,7 @@ export function settled(bank) {
   if (!batch.banks.includes(bank)) return;
   batch.pending--;
   if (batch.pending > 0) return;
+  layOutPending();
   // A file that is no bank fails the page's state as a bank that failed does.
   const states = batch.banks.map((b) => (b.state === "skipped" ? "failed" : b.state));
   setState(["failed", "damaged"].find((s) => states.includes(s)) ?? "listed");
