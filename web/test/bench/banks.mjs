@@ -60,7 +60,10 @@ export async function libraryZip(dir) {
 
 // The browser's own floor under any zip of a bank, which must read every
 // byte for its CRC-32: a worker reading the file alone, 32 MiB at a time,
-// then as one stream, as the page's worker reads on. Wall time in ms, each.
+// then as one stream, as the page's worker reads on, then as a stream
+// with each word touched as it comes, by a multiply and an exclusive or,
+// far less than a CRC's work (`touch`: that work alone on bytes held in
+// memory). Wall time in ms, each.
 export async function browserRead(page, file) {
   await page.evaluate(() => {
     const input = Object.assign(document.createElement("input"), { type: "file", id: "read" });
@@ -80,7 +83,24 @@ export async function browserRead(page, file) {
           start = performance.now();
           const stream = file.stream().getReader();
           while (!(await stream.read()).done);
-          postMessage({ pieces, stream: performance.now() - start });
+          const streamed = performance.now() - start;
+          let hash = 0;
+          const touch = (bytes) => {
+            const words = new Int32Array(bytes.buffer, bytes.byteOffset, bytes.byteLength >> 2);
+            let h = hash; // a local: a closure's variable would slow the loop tenfold
+            for (let i = 0; i < words.length; i++) h = Math.imul(h ^ words[i], 16777619);
+            hash = h;
+          };
+          start = performance.now();
+          const touching = file.stream().getReader();
+          for (let read = await touching.read(); !read.done; read = await touching.read())
+            touch(read.value);
+          const touched = performance.now() - start;
+          const held = new Uint8Array(32 << 20);
+          start = performance.now();
+          for (let at = 0; at < file.size; at += held.length) touch(held);
+          const alone = performance.now() - start;
+          postMessage({ pieces, stream: streamed, touched, touch: alone, hash });
         };`;
         const worker = new Worker(URL.createObjectURL(new Blob([source])));
         const input = document.getElementById("read");
@@ -209,6 +229,9 @@ export async function folderOfBanks(page, runs) {
     bigReadTook: median(bigReads.map((r) => r.pieces)),
     bigStream: median(bigReads.map((r, i) => r.stream / bigTools[i])),
     bigStreamTook: median(bigReads.map((r) => r.stream)),
+    bigTouched: median(bigReads.map((r, i) => r.touched / bigTools[i])),
+    bigTouchedTook: median(bigReads.map((r) => r.touched)),
+    bigTouchTook: median(bigReads.map((r) => r.touch)),
   };
 }
 

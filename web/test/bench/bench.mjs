@@ -174,7 +174,8 @@ ${keyRow("arrowing down the 20,000 tiny samples", webkitKeys, "WebKit from disk"
 | zip a bank of 128 samples of 4 MiB | the tool on the bank (${seconds(banks.bigTool)} s) | wall | ${banks.bigZip.toFixed(2)}× (${seconds(banks.bigZipTook)} s; the worker ${seconds(banks.bigZipWorker)} s) | | at most 2× |
 | client-zip alone on those 512 MiB in memory: a library's floor | the tool on the bank | wall | ${banks.bigFloor.toFixed(2)}× (${seconds(banks.bigFloorTook)} s) | | none |
 | Chromium's worker reading the bank alone, 32 MiB at a time | the tool on the bank | wall | ${banks.bigRead.toFixed(2)}× (${seconds(banks.bigReadTook)} s) | | none |
-| the same, the bank read as one stream, as the page reads on: the floor under any zip | the tool on the bank | wall | ${banks.bigStream.toFixed(2)}× (${seconds(banks.bigStreamTook)} s) | | none |
+| the same, the bank read as one stream, as the page reads on | the tool on the bank | wall | ${banks.bigStream.toFixed(2)}× (${seconds(banks.bigStreamTook)} s) | | none |
+| the same stream, each word touched as it comes (a multiply and an exclusive or, ${seconds(banks.bigTouchTook)} s on bytes held in memory): the floor under any zip, whose CRC does more | the tool on the bank | wall | ${banks.bigTouched.toFixed(2)}× (${seconds(banks.bigTouchedTook)} s) | | none |
 | list 20,000 samples of up to 64 KiB (237 MB) whose records lie in random order | the same samples with their records in order (${seconds(orders.orderedTook)} s) | wall | ${orders.list.toFixed(2)}× (${seconds(orders.listTook)} s) | | none |
 | zip them | the tool on the bank (${seconds(orders.zipTool)} s) | wall | ${orders.zip.toFixed(2)}× (${seconds(orders.zipTook)} s) | | none |
 `;
