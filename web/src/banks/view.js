@@ -121,23 +121,12 @@ export function rebuild() {
       if (!match || match(library.byId.get(library.owner[row]), row)) entries[n++] = row;
     }
   } else {
-    let banks = library.banks.filter((bank) => bank.state !== "skipped");
+    const banks = library.banks.filter((bank) => bank.state !== "skipped");
     if (key === "bank") {
       banks.sort((a, b) => compareText(a.lowerPath, b.lowerPath));
       if (view.sort.descending) banks.reverse();
     }
-    // A folder may hold thousands of other files: they come after the
-    // banks, and two or more stand behind one line until it is opened.
-    const skipped = skippedFiles();
-    if (skipped.length > 0 && !match) {
-      if (skipped.length > 1) banks.push(SKIPPED);
-      if (skipped.length === 1 || view.skippedShown) banks = banks.concat(skipped);
-    }
     for (const bank of banks) {
-      if (bank === SKIPPED) {
-        entries[n++] = SKIPPED;
-        continue;
-      }
       entries[n++] = header(bank.id);
       // Searching, a bank shows only where some of its rows match; a
       // collapsed bank, its header alone.
@@ -151,6 +140,12 @@ export function rebuild() {
       if (match && n === first) n--;
       if (bank.damage && !match) entries[n++] = mark(bank.id);
     }
+    // A folder may hold thousands of other files: they come after the
+    // banks, and two or more stand behind one line until it is opened.
+    const skipped = match ? [] : skippedFiles();
+    if (skipped.length > 1) entries[n++] = SKIPPED;
+    if (skipped.length === 1 || view.skippedShown)
+      for (const file of skipped) entries[n++] = header(file.id);
   }
   view.length = n;
 }

@@ -75,15 +75,12 @@ export function layOut() {
 export function layOutSoon() {
   if (soon) return;
   soon = true;
-  requestAnimationFrame(() => {
-    if (!soon) return;
-    layOut();
-    refreshHeaders();
-  });
+  requestAnimationFrame(layOutPending);
 }
 
-// The layout asked for the next frame, done now: the page says its files
-// are listed only once its list shows them so.
+// The layout asked for the next frame, if it is not done yet. Done at
+// once, the page says its files are listed only once its list shows them
+// so.
 export function layOutPending() {
   if (!soon) return;
   layOut();
