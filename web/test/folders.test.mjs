@@ -496,10 +496,18 @@ describe(`a folder of banks in ${env.browser}`, () => {
         })),
       );
     const why = "bad file extension, only *.sbk supported";
-    assert.deepEqual(await headers(), [
+    const shownFirst = [
       { text: "mixed.sbk", state: "8 samples · 243 kB · 2.750 s · listed", open: "true" },
       { text: "3 files skipped", state: `not banks: ${why}`, open: "false" },
-    ]);
+    ];
+    assert.deepEqual(await headers(), shownFirst);
+    // The same files opened again are said to be skipped, and listed once.
+    await openMany(page, others.slice(1));
+    assert.equal(
+      await page.$eval("#status", (s) => s.textContent),
+      "Listed no bank; 2 skipped, not banks.",
+    );
+    assert.deepEqual(await headers(), shownFirst);
     await clickByName(page, "3 files skipped");
     const listed = await headers();
     assert.equal(listed[1].open, "true");

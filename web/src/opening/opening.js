@@ -42,9 +42,23 @@ async function handOver(opening) {
   const { banks, refusal } = await banksAmong(opening.map(({ file }) => file.name));
   const open = opening.filter(({ bank }, i) => banks[i] && library.byId.has(bank));
   if (open.length > 0) openBanks(open);
-  opening.forEach(({ bank }, i) => {
-    if (!banks[i] && library.byId.has(bank)) notOpened(library.byId.get(bank), refusal, true);
+  const listed = new Set(library.banks.filter((b) => b.state === "skipped").map(placeOf));
+  opening.forEach(({ bank: id }, i) => {
+    const bank = library.byId.get(id);
+    if (banks[i] || !bank) return;
+    // A folder opened again lists its other files once: a bank there is
+    // refused in its own words, and this file is still counted as skipped.
+    if (listed.has(placeOf(bank))) dropFromList(bank);
+    listed.add(placeOf(bank));
+    notOpened(bank, refusal, true);
   });
+}
+
+const placeOf = (bank) => `${bank.root}/${bank.path}`;
+
+function dropFromList(bank) {
+  forget([bank.id]);
+  closeFile(bank.id);
 }
 
 // Bank `bank` did not open; `skipped`, it is no bank at all.
