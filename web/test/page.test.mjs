@@ -14,6 +14,7 @@ import {
   launch,
   openBank,
   openPage,
+  pressHolding,
   requestsMade,
   rowsShown,
   toolOutput,
@@ -153,6 +154,32 @@ describe(`the page in ${env.browser}`, () => {
     assert.equal(await page.evaluate(() => document.activeElement.textContent), "Play");
     await page.keyboard.press("Tab");
     assert.equal(await page.evaluate(() => document.activeElement.textContent), "Save");
+    // Shift+Tab goes back through the row and its bank's header, and out of
+    // the list to the sort headings.
+    const passed = [];
+    for (let n = 0; n < 10 && !passed.includes("Duration"); n++) {
+      await pressHolding(page, "Shift", "Tab");
+      passed.push(
+        await page.evaluate(() => {
+          const at = document.activeElement;
+          return at.classList.contains("row")
+            ? `row ${at.dataset.index}`
+            : (at.getAttribute("aria-label") ?? at.textContent);
+        }),
+      );
+    }
+    assert.deepEqual(passed, [
+      "Play sample0003.wav",
+      "Choose sample0003.wav",
+      "row 3",
+      "Close mixed.sbk",
+      "mixed.sbk",
+      "Choose all of mixed.sbk",
+      "Duration",
+    ]);
+    // Tab comes back to the row that had the keyboard.
+    await page.keyboard.press("Tab");
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.index), "3");
     // The folder save is offered where the browser lets a page write to a
     // folder the user picks.
     const names = await page.evaluate(() =>

@@ -58,11 +58,38 @@ list.addEventListener("keydown", (event) => {
   }
 });
 // The list itself takes the keyboard to the row that had it, or the first.
+// Shift+Tab from the list's first control comes to the list itself, as it
+// stands before them: that goes on to the control before the list, where
+// taking the row again would keep the keyboard in the list for good.
+let tabbingBack = false;
 list.addEventListener("focus", () => {
+  if (tabbingBack) {
+    tabbingBack = false;
+    controlBefore(list)?.focus();
+    return;
+  }
   focusRow(positionOf(page.focused) >= 0 ? page.focused : rowFrom(-1, 1));
 });
+// WebKit on Linux names Shift+Tab's key "Unidentified": its code is Tab.
+list.addEventListener("keydown", (event) => {
+  if (event.key === "Tab" || event.code === "Tab") tabbingBack = event.shiftKey;
+});
+list.addEventListener("focusout", (event) => {
+  if (!list.contains(event.relatedTarget)) tabbingBack = false;
+});
+
+// The last control that Tab reaches before `element`.
+function controlBefore(element) {
+  const controls = document.querySelectorAll("button, input, select, [tabindex]");
+  return [...controls]
+    .filter((c) => c.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING)
+    .filter((c) => c.tabIndex >= 0 && !c.disabled && c.getClientRects().length > 0)
+    .at(-1);
+}
+
 // A row's controls are reached by Tab from the row that has the keyboard.
 list.addEventListener("focusin", (event) => {
+  if (event.target !== list) tabbingBack = false;
   const row = event.target.closest(".sample");
   if (!row) return;
   page.focused = Number(row.dataset.index);
