@@ -199,6 +199,18 @@ describe(`the page in ${env.browser}`, () => {
       "Save all as zip",
       "Cancel",
     ]);
+    // A save started by keyboard disables its button: the keyboard goes on
+    // to Cancel, and back to the button once the save is over.
+    await page.focus("#save-zip");
+    await page.evaluate(() => {
+      window.focusedIn = [];
+      document.addEventListener("focusin", (event) => window.focusedIn.push(event.target.id));
+    });
+    await page.keyboard.press("Enter");
+    const [zip] = await downloads(page, 1);
+    assert.equal(zip.name, "data_mixed.zip");
+    assert.deepEqual(await page.evaluate(() => window.focusedIn), ["cancel", "save-zip"]);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "save-zip");
   });
 
   it("made no request but for its own file, and can be shown", async () => {

@@ -66,17 +66,24 @@ function where(saving) {
   return saving.length === 1 ? saving[0].directory : `the folders of ${saving.length} banks`;
 }
 
+// The keyboard on a button a save disables goes on to Cancel, and comes
+// back to the button once the save is over, where it would otherwise fall
+// to the top of the page.
 async function save(message, describeDone) {
+  const from = document.activeElement;
   $("busy").hidden = false;
   showProgress(0, 0);
   page.saving = true;
   updateButtons();
+  if (from?.disabled) $("cancel").focus();
   refreshHeaders();
   say("Saving …");
   const answer = await ask(message);
   page.saving = false;
+  const lost = [$("cancel"), document.body].includes(document.activeElement);
   $("busy").hidden = true;
   updateButtons();
+  if (lost && from?.isConnected && !from.disabled) from.focus();
   refreshHeaders();
   if (answer.stopped) say("Cancelled. No half-written file is left.");
   else if (answer.error) say(`Error - ${answer.error}!`);
