@@ -249,9 +249,10 @@ describe(`every format in ${env.browser}`, () => {
     }
   });
 
-  it("fits a phone, a tablet and a desktop: no sideways scroll, Play and Save of the first row in view", async () => {
+  it("fits a phone, upright and on its side, a tablet and a desktop: no sideways scroll, Play and Save of the first row in view, within their row", async () => {
     for (const [width, height] of [
       [390, 844],
+      [844, 390],
       [800, 600],
       [1100, 800],
       [1280, 900],
@@ -276,6 +277,13 @@ describe(`every format in ${env.browser}`, () => {
             };
           };
           const list = document.getElementById("list");
+          // What spills out of its row's box, over the next row.
+          const line = row.getBoundingClientRect();
+          const spilt = [...row.querySelectorAll(":scope > *, .controls > *")]
+            .filter((e) => e.offsetParent && getComputedStyle(e).visibility !== "hidden")
+            .map((e) => [e.className || e.tagName, e.getBoundingClientRect()])
+            .filter(([, r]) => r.top < line.top || r.bottom > line.bottom + 0.5)
+            .map(([name]) => name);
           const small = [...document.querySelectorAll("button:not([hidden]), input:not([hidden])")]
             .filter((e) => e.offsetParent && e.type !== "file")
             .map((e) => e.getBoundingClientRect())
@@ -290,6 +298,7 @@ describe(`every format in ${env.browser}`, () => {
             name: box(".name"),
             duration: box(".duration"),
             canvas: box("canvas"),
+            spilt,
             small,
           };
         },
@@ -308,6 +317,7 @@ describe(`every format in ${env.browser}`, () => {
         );
         assert.ok(r.top >= 0 && r.bottom <= shown.height, `${part} is out of view at ${width} px`);
       }
+      assert.deepEqual(shown.spilt, [], `out of their row at ${width} px`);
       assert.equal(shown.small, 0, "a control is smaller than 24 by 24 px");
     }
   });
