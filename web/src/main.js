@@ -7,7 +7,7 @@ import { page, say, setState } from "./state.js";
 import { addRows, bankOf, bankOpened, formatOf, library, nameOf } from "./banks/banks.js";
 import { shownRows } from "./banks/view.js";
 import { counted } from "./format.js";
-import { layOut, layOutSoon, refreshHeaders } from "./list/list.js";
+import { layOut, layOutSoon } from "./list/list.js";
 import { lastBuffer, playing, position } from "./player/player.js";
 import { dragReady, saveToFolder, showProgress, updateButtons } from "./saving/saving.js";
 import { closeAll, closeBank, notOpened, open, openFiles, settled } from "./opening/opening.js";
@@ -57,8 +57,7 @@ onWorker(
     say(
       `Error - ${data.message}! ${bank.name}: the ${counted(bank.listed, "sample")} before it ${bank.listed === 1 ? "is" : "are"} listed.`,
     );
-    layOut();
-    refreshHeaders();
+    layOutSoon();
     settled(bank);
   }),
 );
@@ -68,8 +67,7 @@ onWorker(
     bank.state = "listed";
     document.body.dataset.memory = data.memory;
     say(`${bank.name}: ${counted(bank.count, "sample")}, into ${bank.directory}.`);
-    layOut();
-    refreshHeaders();
+    layOutSoon();
     settled(bank);
   }),
 );

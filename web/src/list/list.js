@@ -68,10 +68,12 @@ export function layOut() {
   showTotals();
 }
 
-// Rows come in batches faster than frames are drawn: the list is laid out
-// once a frame while banks list. A layout made at once in between (a bank
-// listed) leaves the frame nothing to do, so rows a person or a driver has
-// just found are not built anew under them.
+// Rows and banks come faster than frames are drawn: a folder of a
+// thousand banks lists each within a frame or two. The list is laid out
+// once a frame while they list, not once each, for a layout's work grows
+// with all that is open. A layout made at once in between (the last file
+// opened settled) leaves the frame nothing to do, so rows a person or a
+// driver has just found are not built anew under them.
 export function layOutSoon() {
   if (soon) return;
   soon = true;

@@ -2,12 +2,23 @@
 // 2,000 samples listed, a keystroke in Search and a sort over all 200,000
 // rows, the zip of every bank against the tool run once per bank and a zip
 // library alone, and the zip of a bank of 128 samples of 4 MiB against the
-// tool and against the browser reading the bank alone.
+// tool and against the browser reading the bank alone; a game's folder of
+// 1,000 banks among 80,000 other files listed.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync } from "node:fs";
+import {
+  copyFileSync,
+  existsSync,
+  linkSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
 import path from "node:path";
 import { makeZip } from "client-zip";
-import { clickByName, downloads, env, openBank } from "../browser.mjs";
+import { clickByName, downloads, env, fixture, openBank } from "../browser.mjs";
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -232,6 +243,66 @@ export async function folderOfBanks(page, runs) {
     bigTouched: median(bigReads.map((r, i) => r.touched / bigTools[i])),
     bigTouchedTook: median(bigReads.map((r) => r.touched)),
     bigTouchTook: median(bigReads.map((r) => r.touch)),
+  };
+}
+
+// A game's folder: 1,000 small banks, ten in a folder, among 80,000 other
+// files, eighty beside each bank. Listed from the moment the browser hands
+// the files over to the last bank listed, against the tool run once per
+// bank; the browser's own walk of the folder, before, is reported beside.
+export async function gameFolder(page, runs) {
+  const folder = path.join(env.work, "bench-game");
+  const banks = [];
+  for (let n = 0; n < 1000; n++) {
+    const dir = path.join(folder, `area${Math.floor(n / 100)}`, `set${Math.floor(n / 10) % 10}`);
+    banks.push(path.join(dir, `bank${String(n).padStart(4, "0")}.sbk`));
+  }
+  if (!existsSync(banks.at(-1))) {
+    for (const bank of banks) {
+      mkdirSync(path.dirname(bank), { recursive: true });
+      try {
+        linkSync(fixture("mixed.sbk"), bank);
+      } catch {
+        copyFileSync(fixture("mixed.sbk"), bank);
+      }
+      for (let i = 0; i < 80; i++) writeFileSync(`${bank.slice(0, -4)}-texture${i}.dds`, "");
+    }
+  }
+  const runsMade = [];
+  for (let i = 0; i < runs; i++) {
+    await page.evaluate(() => {
+      window.vontrale.closeAll();
+      document.body.dataset.state = "choosing";
+      window.__handed = window.__listed = 0;
+      addEventListener("change", () => (window.__handed = performance.now()), {
+        capture: true,
+        once: true,
+      });
+      // Files that are no banks fail the page's state, once all are settled.
+      new MutationObserver((_, watch) => {
+        if (document.body.dataset.state !== "failed") return;
+        window.__listed = performance.now();
+        watch.disconnect();
+      }).observe(document.body, { attributes: true, attributeFilter: ["data-state"] });
+      window.__chosen = performance.now();
+    });
+    await (await page.$("#folder")).uploadFile(folder);
+    await page.waitForFunction(() => window.__listed > 0, { timeout: 300_000, polling: 50 });
+    const { walk, list, status } = await page.evaluate(() => ({
+      walk: window.__handed - window.__chosen,
+      list: window.__listed - window.__handed,
+      status: document.getElementById("status").textContent,
+    }));
+    if (status !== "Listed 8,000 samples of 1,000 banks; 80,000 skipped, not banks.")
+      throw new Error(`a game's folder: ${status}`);
+    runsMade.push({ walk, list, tool: toolOnEach(banks).took });
+  }
+  await page.evaluate(() => window.vontrale.closeAll());
+  return {
+    list: median(runsMade.map((r) => r.list / r.tool)),
+    listTook: median(runsMade.map((r) => r.list)),
+    walkTook: median(runsMade.map((r) => r.walk)),
+    tool: median(runsMade.map((r) => r.tool)),
   };
 }
 
