@@ -248,8 +248,8 @@ export async function folderOfBanks(page, runs) {
 
 // A game's folder: 1,000 small banks, ten in a folder, among 80,000 other
 // files, eighty beside each bank. Listed from the moment the browser hands
-// the files over to the last bank listed, against the tool run once per
-// bank; the browser's own walk of the folder, before, is reported beside.
+// the files over to the last bank listed, against the browser's own walk
+// of the folder before it: what the page adds to the wait.
 export async function gameFolder(page, runs) {
   const folder = path.join(env.work, "bench-game");
   const banks = [];
@@ -295,14 +295,13 @@ export async function gameFolder(page, runs) {
     }));
     if (status !== "Listed 8,000 samples of 1,000 banks; 80,000 skipped, not banks.")
       throw new Error(`a game's folder: ${status}`);
-    runsMade.push({ walk, list, tool: toolOnEach(banks).took });
+    runsMade.push({ walk, list });
   }
   await page.evaluate(() => window.vontrale.closeAll());
   return {
-    list: median(runsMade.map((r) => r.list / r.tool)),
+    list: median(runsMade.map((r) => r.list / r.walk)),
     listTook: median(runsMade.map((r) => r.list)),
     walkTook: median(runsMade.map((r) => r.walk)),
-    tool: median(runsMade.map((r) => r.tool)),
   };
 }
 

@@ -179,7 +179,7 @@ ${keyRow("arrowing down the 20,000 tiny samples", webkitKeys, "WebKit from disk"
 | the same stream, each word touched as it comes (a multiply and an exclusive or, ${seconds(banks.bigTouchTook)} s on bytes held in memory): the floor under any zip, whose CRC does more | the tool on the bank | wall | ${banks.bigTouched.toFixed(2)}× (${seconds(banks.bigTouchedTook)} s) | | none |
 | list 20,000 samples of up to 64 KiB (237 MB) whose records lie in random order | the same samples with their records in order (${seconds(orders.orderedTook)} s) | wall | ${orders.list.toFixed(2)}× (${seconds(orders.listTook)} s) | | none |
 | zip them | the tool on the bank (${seconds(orders.zipTool)} s) | wall | ${orders.zip.toFixed(2)}× (${seconds(orders.zipTook)} s) | | none |
-| list a game's folder, 1,000 banks of 8 samples among 80,000 other files, from the files handed over (after the browser's own walk of the folder, ${seconds(game.walkTook)} s) to the last bank listed | the tool run once per bank (${seconds(game.tool)} s) | wall | ${game.list.toFixed(2)}× (${seconds(game.listTook)} s) | | none |
+| list a game's folder, 1,000 banks of 8 samples among 80,000 other files, from the files handed over to the last bank listed | the browser's own walk of the folder, before it hands the files over (${seconds(game.walkTook)} s) | wall | ${game.list.toFixed(2)}× (${seconds(game.listTook)} s) | | none |
 `;
 const text = readFileSync(results, "utf8");
 const start = text.indexOf("## The page in a browser");
