@@ -10,7 +10,15 @@ import { counted } from "./format.js";
 import { layOut, layOutSoon } from "./list/list.js";
 import { lastBuffer, playing, position } from "./player/player.js";
 import { dragReady, saveToFolder, showProgress, updateButtons } from "./saving/saving.js";
-import { closeAll, closeBank, notOpened, open, openFiles, settled } from "./opening/opening.js";
+import {
+  closeAll,
+  closeBank,
+  notOpened,
+  open,
+  openFiles,
+  sayListing,
+  settled,
+} from "./opening/opening.js";
 import { chooseAllShown } from "./choosing/choosing.js";
 import "./keyboard/keyboard.js";
 import "./search/search.js";
@@ -37,7 +45,7 @@ onWorker(
   "opened",
   aboutBank((bank, data) => {
     bankOpened(bank.id, data.count, data.directory);
-    say(`${bank.name}: ${counted(data.count, "sample")}, listing …`);
+    sayListing(bank, `${bank.name}: ${counted(data.count, "sample")}, listing …`);
     layOutSoon();
   }),
 );
@@ -66,7 +74,7 @@ onWorker(
   aboutBank((bank, data) => {
     bank.state = "listed";
     document.body.dataset.memory = data.memory;
-    say(`${bank.name}: ${counted(bank.count, "sample")}, into ${bank.directory}.`);
+    sayListing(bank, `${bank.name}: ${counted(bank.count, "sample")}, into ${bank.directory}.`);
     layOutSoon();
     settled(bank);
   }),

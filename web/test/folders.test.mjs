@@ -533,11 +533,36 @@ describe(`a folder of banks in ${env.browser}`, () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), "list");
   });
 
-  it("lists a thousand banks opened at once, and reads from the last of them", async () => {
-    await page.evaluate(() => window.vontrale.closeAll());
+  it("lists a thousand banks opened at once, saying how far it has come, and reads from the last of them", async () => {
+    await page.evaluate(() => {
+      window.vontrale.closeAll();
+      const status = document.getElementById("status");
+      window.said = [];
+      new MutationObserver(() => window.said.push(status.textContent)).observe(status, {
+        childList: true,
+        characterData: true,
+        subtree: true,
+      });
+    });
     await openMany(page, copiesOf("mixed.sbk", 1000, "bank"));
     const states = (await groups(page)).map((g) => `${g.state} ${g.listed}`);
     assert.deepEqual(states, Array(1000).fill("listed 8"));
+    // The status counts the banks as they list, not a line for each bank.
+    const said = await page.evaluate(() => window.said);
+    assert.equal(said[0], "Opening 1,000 files …");
+    assert.equal(said.at(-1), "Listed 8,000 samples of 1,000 banks.");
+    const counts = said.slice(1, -1).map((text) => {
+      const [, at, bank] =
+        text.match(/^Listing ([\d,]+) of 1,000 banks: (bank\d{4}\.sbk) …$/) ?? [];
+      assert.ok(at, text);
+      assert.equal(bank, `bank${String(at.replace(",", "") - 1).padStart(4, "0")}.sbk`);
+      return Number(at.replace(",", ""));
+    });
+    assert.ok(counts.length > 0 && counts.length < 100, `${counts.length} lines said`);
+    assert.deepEqual(
+      counts,
+      [...counts].sort((a, b) => a - b),
+    );
     assert.match(await page.$eval("#totals", (t) => t.textContent), /^1,000 banks · 8,000 samples/);
     await search(page, "bank0999 sample0004");
     const [row] = await shown(page);

@@ -13,25 +13,32 @@ import { forgetChoices } from "../choosing/choosing.js";
 import { count, counted } from "../format.js";
 
 let nextBank = 1;
-export const batch = { banks: [], pending: 0 }; // the last files opened together
+// The last files opened together: those not yet settled are `pending`, and
+// of them `skipped` turned out to be no banks.
+export const batch = { banks: [], pending: 0, skipped: 0, said: 0 };
 
 // `files`: [{ file, path, root }], `path` where the file sits in the
 // folder `root` that was opened ("" for a file opened alone).
 export function openFiles(files) {
   if (files.length === 0) return;
-  if (batch.pending === 0) batch.banks = [];
+  if (batch.pending === 0) Object.assign(batch, { banks: [], skipped: 0, said: 0 });
   const opening = [];
   for (const { file, path, root } of files) {
     const id = nextBank++;
     const bank = addBank(id, path, file.name);
     bank.root = root;
+    bank.pending = true;
     batch.banks.push(bank);
     batch.pending++;
     opening.push({ file, bank: id, path });
   }
   handOver(opening);
   setState("opening");
-  say(files.length === 1 ? `Opening ${files[0].file.name} …` : `Opening ${files.length} files …`);
+  say(
+    files.length === 1
+      ? `Opening ${files[0].file.name} …`
+      : `Opening ${counted(files.length, "file")} …`,
+  );
   layOut();
   updateButtons();
 }
@@ -65,6 +72,7 @@ function dropFromList(bank) {
 export function notOpened(bank, message, skipped) {
   bank.state = skipped ? "skipped" : "failed";
   bank.message = message;
+  if (skipped && bank.pending) batch.skipped++;
   // Of many files opened together, the summary says it once they are done.
   if (batch.banks.length <= 1) say(`Error - ${message}! (${bank.name})`);
   // A folder may hold thousands of other files: the list is laid out
@@ -79,7 +87,8 @@ export const open = (file) => openFiles([{ file, path: file.name, root: "" }]);
 // Bank `id` has its state: once every file opened with it has one, the
 // page's state is the worst of theirs.
 export function settled(bank) {
-  if (!batch.banks.includes(bank)) return;
+  if (!bank.pending) return;
+  bank.pending = false;
   batch.pending--;
   if (batch.pending > 0) return;
   layOutPending();
@@ -105,6 +114,19 @@ export function settled(bank) {
         ".",
     );
   }
+}
+
+// What bank `bank` has come to, in `words`. Of many banks opened together,
+// the status says instead how far they have come, a few times a second at
+// most: a thousand banks list in a second or two.
+export function sayListing(bank, words) {
+  const banks = batch.banks.length - batch.skipped;
+  if (banks <= 1 || !bank.pending) return say(words);
+  const now = performance.now();
+  if (now - batch.said < 250) return;
+  batch.said = now;
+  const at = banks - batch.pending + 1;
+  say(`Listing ${count(at)} of ${counted(banks, "bank")}: ${bank.path} …`);
 }
 
 export function closeBank(id) {
@@ -136,8 +158,7 @@ export function closeAll() {
   forgetWaveforms();
   forgetSounds();
   forgetChoices();
-  batch.banks = [];
-  batch.pending = 0;
+  Object.assign(batch, { banks: [], pending: 0, skipped: 0, said: 0 });
   page.focused = 0;
   clearList();
   layOut();
