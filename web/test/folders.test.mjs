@@ -94,6 +94,7 @@ async function openFolder(page) {
   } else {
     const files = filesUnder(root);
     await page.evaluate(() => {
+      document.getElementById("test-files")?.remove();
       const input = Object.assign(document.createElement("input"), { type: "file" });
       Object.assign(input, { multiple: true, hidden: true, id: "test-files" });
       document.body.append(input);
@@ -641,6 +642,74 @@ describe(`a folder of banks in ${env.browser}`, () => {
     const on = await inView();
     looksRight(on, "scrolled on");
     assert.ok(!on.positions.includes(on.focused), `${on.focused} in ${on.positions}`);
+    await page.evaluate(() => window.vontrale.closeAll());
+  });
+
+  it("walks a folder dropped on the page to its end: every bank at its place, as Open folder gives", async () => {
+    const byPath = (list) => list.map((g) => [g.path, g.state, g.listed]).sort();
+    await page.evaluate(() => window.vontrale.closeAll());
+    await openFolder(page);
+    const opened = byPath(await groups(page));
+    await page.evaluate(() => window.vontrale.closeAll());
+    // The same folder, and in it a folder of 150 banks: more than a
+    // browser gives at one read of a folder.
+    const more = copiesOf("mixed.sbk", 150, "dropped");
+    const places = [...filesUnder(root), ...more.map((bank) => `more/${path.basename(bank)}`)];
+    await page.evaluate(() => {
+      const input = Object.assign(document.createElement("input"), { type: "file" });
+      Object.assign(input, { multiple: true, hidden: true, id: "test-drop" });
+      document.body.append(input);
+    });
+    await (
+      await page.$("#test-drop")
+    ).uploadFile(...filesUnder(root).map((f) => path.join(root, f)), ...more);
+    // The folder as a browser's drop hands it over: each folder's entries
+    // read a hundred at a time, each file's File given back later.
+    await page.evaluate((places) => {
+      const files = [...document.getElementById("test-drop").files];
+      const folder = (name, fullPath) => {
+        const children = [];
+        const createReader = () => {
+          let at = 0;
+          const readEntries = (done) => setTimeout(() => done(children.slice(at, (at += 100))));
+          return { readEntries };
+        };
+        return { isFile: false, isDirectory: true, name, fullPath, children, createReader };
+      };
+      const top = folder("banks", "/banks");
+      const folders = new Map([["", top]]);
+      const folderAt = (dir) => {
+        if (!folders.has(dir)) {
+          const slash = dir.lastIndexOf("/");
+          const made = folder(dir.slice(slash + 1), `/banks/${dir}`);
+          folderAt(slash < 0 ? "" : dir.slice(0, slash)).children.push(made);
+          folders.set(dir, made);
+        }
+        return folders.get(dir);
+      };
+      places.forEach((place, i) => {
+        const slash = place.lastIndexOf("/");
+        folderAt(slash < 0 ? "" : place.slice(0, slash)).children.push({
+          isFile: true,
+          isDirectory: false,
+          name: files[i].name,
+          fullPath: `/banks/${place}`,
+          file: (done) => setTimeout(() => done(files[i])),
+        });
+      });
+      const item = { kind: "file", webkitGetAsEntry: () => top, getAsFile: () => null };
+      const drop = new Event("drop", { cancelable: true });
+      Object.defineProperty(drop, "dataTransfer", { value: { types: ["Files"], items: [item] } });
+      document.getElementById("test-drop").remove();
+      document.body.dataset.state = "choosing";
+      document.dispatchEvent(drop);
+    }, places);
+    await page.waitForFunction(
+      () => ["listed", "damaged", "failed"].includes(document.body.dataset.state),
+      { timeout: 60_000 },
+    );
+    const dropped = more.map((bank) => [`more/${path.basename(bank)}`, "listed", 8]);
+    assert.deepEqual(byPath(await groups(page)), [...opened, ...dropped].sort());
     await page.evaluate(() => window.vontrale.closeAll());
   });
 
