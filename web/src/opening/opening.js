@@ -13,8 +13,9 @@ import { forgetChoices } from "../choosing/choosing.js";
 import { count, counted } from "../format.js";
 
 let nextBank = 1;
-// The last files opened together: those not yet settled are `pending`, and
-// of them `skipped` turned out to be no banks.
+// The last files opened together: how many are not yet settled (each
+// marked `pending` itself) and how many were found to be no banks; when the
+// status last counted them.
 export const batch = { banks: [], pending: 0, skipped: 0, said: 0 };
 
 // `files`: [{ file, path, root }], `path` where the file sits in the
