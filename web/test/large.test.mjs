@@ -96,6 +96,15 @@ describe(`large banks in ${env.browser}`, () => {
         (wide) => {
           const row = document.querySelector('.row[data-index="12000"]');
           if (!row || row.offsetHeight < 60 !== wide) return null;
+          // The style takes the new height at once; the lines are placed
+          // for it once the page has seen the window change.
+          const lines = [...document.querySelectorAll("#list .row")];
+          if (
+            lines.some(
+              (line) => parseFloat(line.style.top) !== line.dataset.position * row.offsetHeight,
+            )
+          )
+            return null;
           const top = document.getElementById("list").getBoundingClientRect().top;
           const first = [...document.querySelectorAll("#list .row[data-index]")]
             .filter((line) => line.getBoundingClientRect().bottom > top + 1)
