@@ -2,7 +2,9 @@
 // from disk with every request recorded.
 import { execFileSync } from "node:child_process";
 import {
+  copyFileSync,
   existsSync,
+  linkSync,
   mkdirSync,
   readFileSync,
   readdirSync,
@@ -206,6 +208,16 @@ export function toolOutput(bank, prepare = () => {}) {
 }
 
 export const fixture = (name) => path.join(env.fixtures, name);
+
+// The fixture `name` at `to`: a link to it where the file system has them,
+// so that a thousand copies cost no room.
+export function fixtureAt(name, to) {
+  try {
+    linkSync(fixture(name), to);
+  } catch {
+    copyFileSync(fixture(name), to);
+  }
+}
 
 // A click at `fraction` of the width of the element `selector` names, at
 // its middle height, as a person's pointer makes it.

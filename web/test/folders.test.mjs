@@ -3,7 +3,7 @@
 // different folders; then finding, sorting, choosing and saving across
 // them, each file checked against the tool run on its bank.
 import assert from "node:assert/strict";
-import { copyFileSync, linkSync, mkdirSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import {
@@ -14,6 +14,7 @@ import {
   dragStarted,
   env,
   fixture,
+  fixtureAt,
   isChromium,
   launch,
   openMany,
@@ -67,19 +68,14 @@ function filesUnder(dir, prefix = "") {
     .sort();
 }
 
-// `count` banks named `stem0000.sbk` on, each the fixture `name`: links to
-// it where the file system has them, so that a thousand cost no room.
+// `count` banks named `stem0000.sbk` on, each the fixture `name`.
 function copiesOf(name, count, stem) {
   const dir = path.join(env.work, `copies-${stem}`);
   rmSync(dir, { recursive: true, force: true });
   mkdirSync(dir, { recursive: true });
   return Array.from({ length: count }, (_, i) => {
     const bank = path.join(dir, `${stem}${String(i).padStart(4, "0")}.sbk`);
-    try {
-      linkSync(fixture(name), bank);
-    } catch {
-      copyFileSync(fixture(name), bank);
-    }
+    fixtureAt(name, bank);
     return bank;
   });
 }

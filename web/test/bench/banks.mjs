@@ -6,9 +6,7 @@
 // 1,000 banks among 80,000 other files listed.
 import { execFileSync } from "node:child_process";
 import {
-  copyFileSync,
   existsSync,
-  linkSync,
   mkdirSync,
   readFileSync,
   readdirSync,
@@ -18,7 +16,7 @@ import {
 } from "node:fs";
 import path from "node:path";
 import { makeZip } from "client-zip";
-import { clickByName, downloads, env, fixture, openBank } from "../browser.mjs";
+import { clickByName, downloads, env, fixtureAt, openBank } from "../browser.mjs";
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -260,11 +258,7 @@ export async function gameFolder(page, runs) {
   if (!existsSync(banks.at(-1))) {
     for (const bank of banks) {
       mkdirSync(path.dirname(bank), { recursive: true });
-      try {
-        linkSync(fixture("mixed.sbk"), bank);
-      } catch {
-        copyFileSync(fixture("mixed.sbk"), bank);
-      }
+      fixtureAt("mixed.sbk", bank);
       for (let i = 0; i < 80; i++) writeFileSync(`${bank.slice(0, -4)}-texture${i}.dds`, "");
     }
   }
