@@ -641,7 +641,7 @@ describe(`a folder of banks in ${env.browser}`, () => {
     await page.evaluate(() => window.vontrale.closeAll());
   });
 
-  it("walks a folder dropped on the page to its end: every bank at its place, as Open folder gives", async () => {
+  it("walks a folder dropped on the page to its end: every bank at its place, as Open folder gives; a file the browser refuses fails alone", async () => {
     const byPath = (list) => list.map((g) => [g.path, g.state, g.listed]).sort();
     await page.evaluate(() => window.vontrale.closeAll());
     await openFolder(page);
@@ -683,15 +683,30 @@ describe(`a folder of banks in ${env.browser}`, () => {
         }
         return folders.get(dir);
       };
-      places.forEach((place, i) => {
+      // A file the browser will not give: the page has no need of those
+      // that are no banks, and a bank of them fails alone.
+      const refused = (done, fail) => setTimeout(() => fail(new DOMException("", "NotFoundError")));
+      const entry = (place, name, file) => {
         const slash = place.lastIndexOf("/");
         folderAt(slash < 0 ? "" : place.slice(0, slash)).children.push({
           isFile: true,
           isDirectory: false,
-          name: files[i].name,
+          name,
           fullPath: `/banks/${place}`,
-          file: (done) => setTimeout(() => done(files[i])),
+          file,
         });
+      };
+      places.forEach((place, i) => {
+        const bank = /\.sbk$/i.test(place);
+        entry(place, files[i].name, bank ? (done) => setTimeout(() => done(files[i])) : refused);
+      });
+      entry("more/locked.sbk", "locked.sbk", refused);
+      window.said = [];
+      const status = document.getElementById("status");
+      new MutationObserver(() => window.said.push(status.textContent)).observe(status, {
+        childList: true,
+        characterData: true,
+        subtree: true,
       });
       const item = { kind: "file", webkitGetAsEntry: () => top, getAsFile: () => null };
       const drop = new Event("drop", { cancelable: true });
@@ -705,7 +720,13 @@ describe(`a folder of banks in ${env.browser}`, () => {
       { timeout: 60_000 },
     );
     const dropped = more.map((bank) => [`more/${path.basename(bank)}`, "listed", 8]);
-    assert.deepEqual(byPath(await groups(page)), [...opened, ...dropped].sort());
+    const locked = ["more/locked.sbk", "failed", 0];
+    assert.deepEqual(byPath(await groups(page)), [...opened, ...dropped, locked].sort());
+    const message = (await groups(page)).find((g) => g.path === "more/locked.sbk").message;
+    assert.equal(message, 'can\'t read sample file "locked.sbk"');
+    // The status counts the files found while the folder is read.
+    const said = await page.evaluate(() => window.said);
+    assert.match(said[0], /^Reading banks: [\d,]+ files? …$/);
     await page.evaluate(() => window.vontrale.closeAll());
   });
 

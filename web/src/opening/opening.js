@@ -19,7 +19,9 @@ let nextBank = 1;
 export const batch = { banks: [], pending: 0, skipped: 0, said: 0 };
 
 // `files`: [{ file, path, root }], `path` where the file sits in the
-// folder `root` that was opened ("" for a file opened alone).
+// folder `root` that was opened ("" for a file opened alone). A file of a
+// dropped folder that is no bank, or that the browser would not give, is
+// only `{ name }`.
 export function openFiles(files) {
   if (files.length === 0) return;
   if (batch.pending === 0) Object.assign(batch, { banks: [], skipped: 0, said: 0 });
@@ -183,24 +185,45 @@ function readEntries(reader) {
   return new Promise((resolve, reject) => reader.readEntries(resolve, reject));
 }
 
-// Every file inside a dropped entry, at any depth.
-async function walk(entry, root, out) {
+// Every file inside a dropped folder, at any depth, as its entry and its
+// place in the folder; `found` hears of each.
+async function walk(entry, root, out, found) {
   if (entry.isFile) {
-    const file = await new Promise((resolve, reject) => entry.file(resolve, reject));
     const path = entry.fullPath.replace(/^\//, "");
-    const inside = root ? path.slice(root.length + 1) : path;
-    out.push({ file, path: inside, root });
+    out.push({ entry, path: root ? path.slice(root.length + 1) : path, root });
+    found();
     return;
   }
   const reader = entry.createReader();
   // A folder's entries come a hundred or so at a time.
   for (let entries; (entries = await readEntries(reader)).length > 0;)
-    for (const child of entries) await walk(child, root, out);
+    for (const child of entries) await walk(child, root, out, found);
+}
+
+const FILES_AT_ONCE = 16;
+
+// The File of each bank walked to. Every other file is known by its name
+// alone: a game's folder holds tens of thousands of files that are no
+// banks, and each File is a request to the browser, which may also refuse
+// one. A bank's file it refuses stays a name, and fails as a read would.
+async function withFiles(walked) {
+  const { banks } = await banksAmong(walked.map(({ entry }) => entry.name));
+  const wanted = walked.filter((_, i) => banks[i]);
+  for (const one of walked) one.file = { name: one.entry.name };
+  const fileOf = (one) =>
+    new Promise((resolve, reject) => one.entry.file(resolve, reject)).then(
+      (file) => (one.file = file),
+      () => {},
+    );
+  for (let at = 0; at < wanted.length; at += FILES_AT_ONCE)
+    await Promise.all(wanted.slice(at, at + FILES_AT_ONCE).map(fileOf));
+  return walked.map(({ file, path, root }) => ({ file, path, root }));
 }
 
 // The files dropped, and the names of folders dropped that could not be
 // read (a browser may refuse a folder's contents). A file dropped by itself
-// is taken as the drop hands it over; only a folder needs walking.
+// is taken as the drop hands it over; only a folder needs walking, and the
+// status counts the files found as it goes.
 async function dropped(transfer) {
   // Taken at once: a drop's items are gone once its event is over.
   const items = [...transfer.items]
@@ -210,18 +233,26 @@ async function dropped(transfer) {
   // One folder dropped is what was opened; of several, each keeps its name.
   const one = items.length === 1 && folders.length === 1;
   const files = [];
+  const walked = [];
   const unreadable = [];
+  let said = 0;
   for (const { entry, file } of items) {
     if (!entry?.isDirectory) {
       if (file) files.push(placed(file));
       continue;
     }
+    const found = () => {
+      if (performance.now() - said < 250) return;
+      said = performance.now();
+      say(`Reading ${entry.name}: ${counted(walked.length, "file")} …`);
+    };
     try {
-      await walk(entry, one ? entry.name : "", files);
+      await walk(entry, one ? entry.name : "", walked, found);
     } catch {
       unreadable.push(entry.name);
     }
   }
+  if (walked.length > 0) files.push(...(await withFiles(walked)));
   return { files, unreadable };
 }
 

@@ -52,6 +52,10 @@ function failed(id, message, skipped = false) {
 // refuses.
 const directoryOf = (name) => withString(name, (at) => string(core._decrunch_directory_name(at)));
 
+// The tool's words for a bank that failed to open with `status`.
+const bankFailure = (status, name) =>
+  withString(name, (at) => string(core._decrunch_bank_message(status, at)));
+
 // Which of these file names are banks' names, and the tool's words for
 // the others: the page hands over only the files of banks.
 export async function banksAmong(names) {
@@ -72,12 +76,14 @@ async function openNow(file, id, path) {
   if (other) {
     return failed(id, `not opened: its ${folder}${directory} would be where ${other.path}'s is`);
   }
+  // A bank's file the browser would not give the page (in a dropped
+  // folder) comes as its name alone.
+  if (!(file instanceof Blob)) return failed(id, bankFailure(BankStatus.readFailed, file.name));
   banks.set(id, bank);
   const status = await call("decrunch_open", id, file.size);
   if (status !== BankStatus.ok) {
     banks.delete(id);
-    const message = withString(file.name, (at) => string(core._decrunch_bank_message(status, at)));
-    return failed(id, message);
+    return failed(id, bankFailure(status, file.name));
   }
   const count = core._decrunch_sample_count(id);
   postMessage({ type: "opened", bank: id, count, directory });
