@@ -8,10 +8,12 @@
 // sleeps (Asyncify), and a call into it gives a Promise of its result.
 /* global createDecrunchModule */
 import { onStartingAfresh } from "./jobs.js";
+import { BankStarts } from "./bank-starts.js";
 import { ReadAhead } from "./read-ahead.js";
 
 const slices = new FileReaderSync();
 export const readAhead = new ReadAhead();
+export const bankStarts = new BankStarts();
 onStartingAfresh(() => readAhead.forget());
 export let core = null;
 // The open banks by the number the page gave each: its file, which
@@ -53,33 +55,55 @@ export const ready = Promise.resolve().then(() => {
     // The module's memory, looked up each time: it may have grown.
     const target = () => module.HEAPU8.subarray(pointer, pointer + (end - position));
     if (readAhead.copyInto(id, position, end, target())) return done(end - position);
-    if (readsHere && readAhead.streams(id, position)) {
-      readAhead.whenHeld(id, position, end, file).then((held) => {
-        done(held && readAhead.copyInto(id, position, end, target()) ? end - position : -1);
-      });
+    // A bank's first read, of its header: a small bank was read whole
+    // ahead of its turn.
+    const start = position === 0 ? bankStarts.take(id) : undefined;
+    if (start) {
+      const held = (bytes) => {
+        if (!bytes) return readFile(id, file, position, end, target, done);
+        readAhead.keep(id, 0, bytes);
+        target().set(bytes.subarray(0, end));
+        return done(end);
+      };
+      if (start.bytes) return held(start.bytes);
+      start.arrived.then(held);
       return;
     }
-    const from = readAhead.readFrom(id, position);
-    const until = readAhead.extent(id, position, end, file.size);
-    const arrived = (bytes) => {
-      if (!bytes) return done(-1);
-      readAhead.keep(id, from, bytes);
-      target().set(bytes.subarray(position - from, end - from));
-      return done(end - position);
-    };
-    if (readsHere) {
-      try {
-        return arrived(readHere(file, from, until));
-      } catch (error) {
-        // Refused for good: every read goes through the page from now on.
-        if (error.name !== "NotReadableError") return done(-1);
-        readsHere = false;
-      }
-    }
-    readByPage(id, from, until, arrived);
+    readFile(id, file, position, end, target, done);
   };
   core = module;
 });
+
+// Bytes `position` to `end` of bank `id`'s file into `target()`, where the
+// read-ahead does not hold them: from its stream, or read from the file
+// (further on than asked), or asked of the page.
+function readFile(id, file, position, end, target, done) {
+  if (readsHere && readAhead.streams(id, position)) {
+    readAhead.whenHeld(id, position, end, file).then((held) => {
+      done(held && readAhead.copyInto(id, position, end, target()) ? end - position : -1);
+    });
+    return;
+  }
+  const from = readAhead.readFrom(id, position);
+  const until = readAhead.extent(id, position, end, file.size);
+  const arrived = (bytes) => {
+    if (!bytes) return done(-1);
+    readAhead.keep(id, from, bytes);
+    target().set(bytes.subarray(position - from, end - from));
+    return done(end - position);
+  };
+  if (readsHere) {
+    try {
+      return arrived(readHere(file, from, until));
+    } catch (error) {
+      // Refused for good: every read goes through the page from now on.
+      if (error.name !== "NotReadableError") return done(-1);
+      readsHere = false;
+      bankStarts.stop();
+    }
+  }
+  readByPage(id, from, until, arrived);
+}
 
 // Calls the core's `name`, which may read the bank: its result, or a
 // Promise of it where a read waits, for the page or for the stream.

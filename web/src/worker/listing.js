@@ -3,7 +3,17 @@
 // damaged record the end of its bank's list. Banks list one after another;
 // a damaged or unreadable bank stops only its own list.
 import { BankStatus, ExtractStatus } from "../status.js";
-import { banks, call, core, ready, memory, readAhead, string, withString } from "./core.js";
+import {
+  bankStarts,
+  banks,
+  call,
+  core,
+  ready,
+  memory,
+  readAhead,
+  string,
+  withString,
+} from "./core.js";
 import { exclusive, pause } from "./jobs.js";
 import { sampleMessage } from "./read-out.js";
 
@@ -24,13 +34,17 @@ let turns = Promise.resolve();
 // is where it sits in what was opened.
 export function open(file, id, path) {
   waiting.add(id);
+  bankStarts.wait(id, file);
   // A bank that fails in a way of its own still ends its turn, and says so:
   // the page would otherwise show it listing for ever.
-  turns = turns.then(() =>
-    waiting.delete(id)
-      ? openAndList(file, id, path).catch((error) => failed(id, error.message))
-      : null,
-  );
+  turns = turns
+    .then(() =>
+      waiting.delete(id)
+        ? openAndList(file, id, path).catch((error) => failed(id, error.message))
+        : null,
+    )
+    // Its bytes read ahead, where it never read them, go with its turn.
+    .then(() => bankStarts.forget(id));
   return turns;
 }
 
@@ -232,5 +246,6 @@ export function close(id) {
 
 export function closeAll() {
   waiting.clear();
+  bankStarts.forgetAll();
   for (const id of [...banks.keys()]) close(id);
 }

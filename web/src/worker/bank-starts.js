@@ -1,0 +1,60 @@
+// Small banks waiting their turn, read whole while the banks before them
+// list. Banks list one after another, and a folder of a thousand small
+// banks is otherwise a thousand reads, one after another, each waiting on
+// the browser for about a millisecond; with a few in flight the browser
+// reads them side by side, and a bank's first read finds its bytes there.
+const IN_FLIGHT = 8;
+const SMALL = 1 << 20; // a bank read ahead of its turn is no larger
+
+export class BankStarts {
+  queue = []; // [{ id, file }] in their turn's order, not yet begun
+  reads = new Map(); // id -> { bytes, arrived: Promise }, bytes null until then
+  stopped = false;
+
+  // Bank `id` waits its turn.
+  wait(id, file) {
+    if (this.stopped || !(file instanceof Blob) || file.size > SMALL) return;
+    this.queue.push({ id, file });
+    this.readOn();
+  }
+
+  // Bank `id`'s read, once begun: `{ bytes }`, held, or `{ arrived }`, a
+  // Promise of them (null where the read failed). The next bank's read
+  // begins.
+  take(id) {
+    const read = this.reads.get(id);
+    this.reads.delete(id);
+    this.readOn();
+    return read;
+  }
+
+  // Bank `id` will not list: its read, begun or not, is let go.
+  forget(id) {
+    this.queue = this.queue.filter((waiting) => waiting.id !== id);
+    this.take(id);
+  }
+
+  forgetAll() {
+    this.queue = [];
+    this.reads.clear();
+  }
+
+  // Where the browser refuses the worker a file's bytes (WebKit, for a
+  // page opened from disk), the page reads them, a read at a time.
+  stop() {
+    this.stopped = true;
+    this.forgetAll();
+  }
+
+  readOn() {
+    while (this.reads.size < IN_FLIGHT && this.queue.length > 0) {
+      const { id, file } = this.queue.shift();
+      const read = { bytes: null };
+      read.arrived = file.arrayBuffer().then(
+        (buffer) => (read.bytes = new Uint8Array(buffer)),
+        () => null,
+      );
+      this.reads.set(id, read);
+    }
+  }
+}
