@@ -298,6 +298,46 @@ describe(`a folder of banks in ${env.browser}`, () => {
     await search(page, "");
   });
 
+  it("says a damaged bank's whole message at every width, in its header and where its list stopped", async () => {
+    const message = expected.groups["sfx/ui/broken.sbk"].message;
+    for (const [width, height] of [
+      [390, 844],
+      [600, 800],
+      [844, 390],
+      [1280, 900],
+    ]) {
+      await page.setViewport({ width, height });
+      await page.evaluate(() => (window.seen = {}));
+      // Runs in the page: the list scrolled on, half a view at a time, until
+      // the bank's header and the mark where it stopped have been seen.
+      const seen = await waitFor(
+        page,
+        (width, message) => {
+          if (innerWidth > width + 60) return null;
+          const list = document.getElementById("list");
+          // Firefox counts a pixel more.
+          const cut = (e) => e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight + 1;
+          for (const e of list.querySelectorAll(".row.group .state, .row.damage")) {
+            if (!e.textContent.includes(message)) continue;
+            const what = e.classList.contains("damage") ? "mark" : "header";
+            window.seen[what] = { text: e.textContent, cut: cut(e) };
+          }
+          if (window.seen.mark && window.seen.header) return window.seen;
+          const next = list.scrollTop + list.clientHeight / 2;
+          list.scrollTop = next >= list.scrollHeight - list.clientHeight / 2 ? 0 : next;
+          return null;
+        },
+        {},
+        width,
+        message,
+      );
+      for (const { text, cut } of Object.values(seen))
+        assert.equal(cut, false, `cut short at ${width} px: ${text}`);
+    }
+    await page.setViewport({ width: 1280, height: 900 });
+    await page.evaluate(() => document.getElementById("list").scrollTo(0, 0));
+  });
+
   it("sorts by each column, ascending then descending, across all banks", async () => {
     const natural = await shown(page);
     const columns = ["File", "Bank", "Size", "Format", "Channels", "Rate", "Bits", "Duration"];
