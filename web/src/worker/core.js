@@ -60,7 +60,7 @@ export const ready = Promise.resolve().then(() => {
     const start = position === 0 ? bankStarts.take(id) : undefined;
     if (start) {
       const held = (bytes) => {
-        if (!bytes) return readFile(id, file, position, end, target, done);
+        if (bytes?.length !== file.size) return readFile(id, file, position, end, target, done);
         readAhead.keep(id, 0, bytes);
         target().set(bytes.subarray(0, end));
         return done(end);
