@@ -9,11 +9,15 @@ const SMALL = 1 << 20; // a bank read ahead of its turn is no larger
 export class BankStarts {
   queue = []; // [{ id, file }] in their turn's order, not yet begun
   reads = new Map(); // id -> { bytes, arrived: Promise }, bytes null until then
-  stopped = false;
+
+  // `read(id, file)`: a Promise of the file's bytes, or of null.
+  constructor(read) {
+    this.read = read;
+  }
 
   // Bank `id` waits its turn.
   wait(id, file) {
-    if (this.stopped || !(file instanceof Blob) || file.size > SMALL) return;
+    if (!(file instanceof Blob) || file.size > SMALL) return;
     this.queue.push({ id, file });
     this.readOn();
   }
@@ -39,21 +43,11 @@ export class BankStarts {
     this.reads.clear();
   }
 
-  // Where the browser refuses the worker a file's bytes (WebKit, for a
-  // page opened from disk), the page reads them, a read at a time.
-  stop() {
-    this.stopped = true;
-    this.forgetAll();
-  }
-
   readOn() {
     while (this.reads.size < IN_FLIGHT && this.queue.length > 0) {
       const { id, file } = this.queue.shift();
       const read = { bytes: null };
-      read.arrived = file.arrayBuffer().then(
-        (buffer) => (read.bytes = new Uint8Array(buffer)),
-        () => null,
-      );
+      read.arrived = this.read(id, file).then((bytes) => (read.bytes = bytes));
       this.reads.set(id, read);
     }
   }

@@ -13,7 +13,16 @@ import { ReadAhead } from "./read-ahead.js";
 
 const slices = new FileReaderSync();
 export const readAhead = new ReadAhead();
-export const bankStarts = new BankStarts();
+// Where the worker may not read a file itself, the page reads the banks'
+// starts as it reads any slice.
+export const bankStarts = new BankStarts((id, file) =>
+  readsHere
+    ? file.arrayBuffer().then(
+        (buffer) => new Uint8Array(buffer),
+        () => null,
+      )
+    : new Promise((arrived) => readByPage(id, 0, file.size, arrived)),
+);
 onStartingAfresh(() => readAhead.forget());
 export let core = null;
 // The open banks by the number the page gave each: its file, which
@@ -99,7 +108,6 @@ function readFile(id, file, position, end, target, done) {
       // Refused for good: every read goes through the page from now on.
       if (error.name !== "NotReadableError") return done(-1);
       readsHere = false;
-      bankStarts.stop();
     }
   }
   readByPage(id, from, until, arrived);
