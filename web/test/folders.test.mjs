@@ -767,6 +767,26 @@ describe(`a folder of banks in ${env.browser}`, () => {
     // The status counts the files found while the folder is read.
     const said = await page.evaluate(() => window.said);
     assert.match(said[0], /^Reading banks: [\d,]+ files? …$/);
+    // A folder with nothing in it is said to be so, and what is listed stays.
+    const status = await page.evaluate(async () => {
+      const empty = { isFile: false, isDirectory: true, name: "empty", fullPath: "/empty" };
+      empty.createReader = () => ({ readEntries: (done) => setTimeout(() => done([])) });
+      const item = { kind: "file", webkitGetAsEntry: () => empty, getAsFile: () => null };
+      const drop = new Event("drop", { cancelable: true });
+      Object.defineProperty(drop, "dataTransfer", { value: { types: ["Files"], items: [item] } });
+      const status = document.getElementById("status");
+      const said = new Promise((resolve) =>
+        new MutationObserver(() => resolve(status.textContent)).observe(status, {
+          childList: true,
+          characterData: true,
+          subtree: true,
+        }),
+      );
+      document.dispatchEvent(drop);
+      return said;
+    });
+    assert.equal(status, "Error - there is no file in what was dropped!");
+    assert.equal((await groups(page)).length, opened.length + dropped.length + 1);
     await page.evaluate(() => window.vontrale.closeAll());
   });
 

@@ -291,4 +291,5 @@ document.addEventListener("drop", async (event) => {
     say(
       `Error - the browser did not let the page read ${unreadable.join(", ")}: use "Open folder" instead!`,
     );
+  else say("Error - there is no file in what was dropped!");
 });
