@@ -236,6 +236,19 @@ describe(`a folder of banks in ${env.browser}`, () => {
     });
     await page.click("[data-test-click]");
     assert.deepEqual(await groups(page), before);
+    // A bank that failed to open leaves its place free for the next.
+    const valid = path.join(env.work, "tree", "valid", "wrong_id.sbk");
+    rmSync(path.dirname(valid), { recursive: true, force: true });
+    mkdirSync(path.dirname(valid), { recursive: true });
+    fixtureAt("mixed.sbk", valid);
+    await openMany(page, [fixture("wrong_id.sbk")]);
+    await openMany(page, [valid]);
+    assert.deepEqual(await groupsAfter(page, before), [
+      ["wrong_id.sbk", "failed"],
+      ["wrong_id.sbk", "listed"],
+    ]);
+    await page.evaluate(() => ["wrong_id.sbk", "wrong_id.sbk"].forEach(window.vontrale.close));
+    assert.deepEqual(await groups(page), before);
   });
 
   it("finds by file, bank and format, and leaves out words with a leading -", async () => {

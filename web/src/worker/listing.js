@@ -23,6 +23,13 @@ const BATCH = 1000; // rows checked between two looks at the message queue
 // its `data_<stem>`. File systems that ignore letter case would put two
 // such places in one, so they are compared without it.
 const place = (bank) => `${bank.folder}${bank.directory}`.toLowerCase();
+// The open banks by their place: a thousand banks open, each opening
+// looks its place up here rather than in every other.
+const places = new Map();
+
+function leavePlace(bank) {
+  if (places.get(place(bank)) === bank) places.delete(place(bank));
+}
 
 // The banks waiting for their turn. Banks open and list one after another:
 // a bank's bytes are read in a few large reads while it lists, where banks
@@ -86,17 +93,19 @@ async function openNow(file, id, path) {
   if (!directory) return failed(id, string(core._decrunch_bad_extension()), true);
   const folder = path.slice(0, path.length - file.name.length);
   const bank = { id, file, path, folder, directory, listed: 0, names: [], closed: false };
-  const other = [...banks.values()].find((open) => !open.closed && place(open) === place(bank));
-  if (other) {
+  const other = places.get(place(bank));
+  if (other && !other.closed) {
     return failed(id, `not opened: its ${folder}${directory} would be where ${other.path}'s is`);
   }
   // A bank's file the browser would not give the page (in a dropped
   // folder) comes as its name alone.
   if (!(file instanceof Blob)) return failed(id, bankFailure(BankStatus.readFailed, file.name));
   banks.set(id, bank);
+  places.set(place(bank), bank);
   const status = await call("decrunch_open", id, file.size);
   if (status !== BankStatus.ok) {
     banks.delete(id);
+    leavePlace(bank);
     return failed(id, bankFailure(status, file.name));
   }
   const count = core._decrunch_sample_count(id);
@@ -241,6 +250,7 @@ export function close(id) {
     core._decrunch_close(id);
     readAhead.forget(id);
     banks.delete(id);
+    leavePlace(bank);
   });
 }
 
