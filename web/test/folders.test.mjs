@@ -283,7 +283,7 @@ describe(`a folder of banks in ${env.browser}`, () => {
     assert.equal((await shown(page)).length, all.length);
   });
 
-  it("shows the end of a bank's path where its column is too narrow: the bank's own name", async () => {
+  it("shows the end of a bank's path where its room is too narrow, in its column and in the line below a row: the bank's own name", async () => {
     await search(page, "ui/ sample0007");
     const [found] = await shown(page);
     assert.equal(found.bank, "sfx/ui/click.SBK");
@@ -309,6 +309,46 @@ describe(`a folder of banks in ${env.browser}`, () => {
     assert.ok(seen.whole > seen.room, `the path fits its ${seen.room} px`);
     assert.deepEqual([seen.firstCut, seen.lastShown], [true, true]);
     await search(page, "");
+
+    // On a tablet, the line below a row names the bank once a sort mixes
+    // the banks: there too the path loses its start, and the rest stays.
+    const name = `${"a_bank_with_a_name_longer_than_its_line_".repeat(2)}has_room_for.sbk`;
+    const long = path.join(env.work, "tree", "long", name);
+    rmSync(path.dirname(long), { recursive: true, force: true });
+    mkdirSync(path.dirname(long), { recursive: true });
+    fixtureAt("mixed.sbk", long);
+    await openMany(page, [long]);
+    await page.setViewport({ width: 700, height: 800 });
+    await clickByName(page, "Duration");
+    await search(page, "room_for sample0002");
+    const line = await waitFor(page, () => {
+      const details = document.querySelector("#list .row.sample .details");
+      if (!details || details.getBoundingClientRect().height > 30) return null;
+      const restWhole = details.scrollWidth <= details.clientWidth + 1;
+      const text = details.querySelector(".path > span")?.firstChild;
+      if (!text) return { text: details.textContent, firstCut: false, lastShown: false, restWhole };
+      const range = document.createRange();
+      range.setStart(text, text.length - 1);
+      range.setEnd(text, text.length);
+      const room = details.querySelector(".path").getBoundingClientRect();
+      return {
+        text: details.textContent,
+        lastShown: range.getBoundingClientRect().right <= room.right + 1,
+        firstCut: text.parentNode.getBoundingClientRect().left < room.left,
+        restWhole,
+      };
+    });
+    assert.match(line.text, / · 26,504 B · PCM · 2 ch · 44,100 Hz · 24-bit$/);
+    assert.deepEqual(
+      [line.firstCut, line.lastShown, line.restWhole],
+      [true, true, true],
+      line.text,
+    );
+    await search(page, "");
+    await clickByName(page, "Duration");
+    await clickByName(page, "Duration");
+    await page.setViewport({ width: 1280, height: 900 });
+    await page.evaluate((name) => window.vontrale.close(name), name);
   });
 
   it("says a damaged bank's whole message at every width, in its header and where its list stopped", async () => {

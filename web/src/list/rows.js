@@ -122,9 +122,13 @@ export function sampleRow(r, position, setSize) {
   button(controls, "Save", name, () => saveOne(r)).className = "save";
   cell(row, "", "note");
   // What a narrow screen shows on a line of its own, in place of the
-  // columns it has no room for.
-  const details = shown.slice(mixed() ? 1 : 2, 7).join(" · ");
-  cell(row, details, "details").title = details;
+  // columns it has no room for: where the banks' rows are mixed, led by
+  // the bank's path, which loses its start first, as in its column.
+  const rest = shown.slice(2, 7).join(" · ");
+  const details = cell(row, "", "details");
+  details.title = shown.slice(mixed() ? 1 : 2, 7).join(" · ");
+  if (mixed()) details.append(pathText(shown[1]), ` · ${rest}`);
+  else details.append(rest);
   // A click on the row itself takes the keyboard there; with Auto-play
   // on, it plays.
   row.addEventListener("click", (event) => {
