@@ -125,10 +125,12 @@ export function sampleRow(r, position, setSize) {
   // columns it has no room for: where the banks' rows are mixed, led by
   // the bank's path, which loses its start first, as in its column.
   const rest = shown.slice(2, 7).join(" · ");
-  const details = cell(row, "", "details");
-  details.title = shown.slice(mixed() ? 1 : 2, 7).join(" · ");
-  if (mixed()) details.append(pathText(shown[1]), ` · ${rest}`);
-  else details.append(rest);
+  const details = cell(row, rest, "details");
+  details.title = rest;
+  if (mixed()) {
+    details.prepend(pathText(shown[1]), " · ");
+    details.title = `${shown[1]} · ${rest}`;
+  }
   // A click on the row itself takes the keyboard there; with Auto-play
   // on, it plays.
   row.addEventListener("click", (event) => {

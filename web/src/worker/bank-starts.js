@@ -32,9 +32,11 @@ export class BankStarts {
     return read;
   }
 
-  // Bank `id` will not list: its read, begun or not, is let go.
+  // Bank `id`'s turn is over: its read, begun or not, is let go. Turns
+  // come in the order banks began to wait, so a bank whose read was not
+  // begun is first in the queue.
   forget(id) {
-    this.queue = this.queue.filter((waiting) => waiting.id !== id);
+    if (this.queue[0]?.id === id) this.queue.shift();
     this.take(id);
   }
 
