@@ -271,6 +271,14 @@ describe(`a folder of banks in ${env.browser}`, () => {
           assert.equal(text.includes(word.replace(/^-/, "")), !word.startsWith("-"), query);
       }
     }
+    // A damaged bank found still says where its list stopped; one whose rows
+    // are all left out shows neither its header nor its mark.
+    const marks = () => page.$$eval("#list .row.damage", (m) => m.map((e) => e.textContent));
+    const stopped = `Stopped here: ${expected.groups["sfx/ui/broken.sbk"].message}.`;
+    await search(page, "broken");
+    assert.deepEqual(await marks(), [stopped]);
+    await search(page, "broken -sample");
+    assert.deepEqual(await marks(), []);
     // Down or Enter takes the keyboard from the box to the first row found.
     for (const key of ["ArrowDown", "Enter"]) {
       await search(page, "float -sfx");

@@ -137,8 +137,12 @@ export function rebuild() {
       const first = n;
       for (let row = bank.base; row < bank.base + bank.listed; row++)
         if (!match || match(bank, row)) entries[n++] = row;
-      if (match && n === first) n--;
-      if (bank.damage && !match) entries[n++] = mark(bank.id);
+      if (match && n === first) {
+        n--;
+        continue;
+      }
+      // Where the bank's list stopped is news under a search too.
+      if (bank.damage) entries[n++] = mark(bank.id);
     }
     // A folder may hold thousands of other files: they come after the
     // banks, and two or more stand behind one line until it is opened.
