@@ -291,6 +291,7 @@ describe(`every format in ${env.browser}`, () => {
           return {
             width: innerWidth,
             height: innerHeight,
+            listTop: list.getBoundingClientRect().top,
             page: document.documentElement.scrollWidth,
             list: list.scrollWidth - list.clientWidth,
             play: box(".play"),
@@ -309,6 +310,9 @@ describe(`every format in ${env.browser}`, () => {
       if (width < 450) assert.ok(shown.width <= (isWebKit ? 450 : width), `${shown.width} px wide`);
       assert.ok(shown.page <= shown.width, `the page is ${shown.page} px wide`);
       assert.equal(shown.list, 0, "the list scrolls sideways");
+      // An upright phone gives the list most of its screen.
+      if (width < 450)
+        assert.ok(shown.listTop <= 0.3 * shown.height, `the list starts ${shown.listTop} px down`);
       for (const part of ["play", "save", "name", "duration", "canvas"]) {
         const r = shown[part];
         assert.ok(

@@ -129,14 +129,25 @@ describe(`large banks in ${env.browser}`, () => {
       page.evaluate(() =>
         [...document.querySelectorAll(".row.group .close, #close-all")].map((b) => b.disabled),
       );
+    // On a phone, where the controls scroll sideways, the save's progress
+    // and its Cancel come into view.
+    await page.setViewport({ width: 390, height: 844 });
     await page.evaluate(() => document.getElementById("list").scrollTo(0, 0));
     await page.waitForFunction(() => document.querySelector(".row.group .close"));
     await clickByName(page, "Save all as zip");
     // WebKit from disk reads a bank through the page, which lets the
     // bank's file go as it closes.
     assert.deepEqual(await closing(), [true, true]);
+    const inView = await page.evaluate(() =>
+      ["progress", "cancel"].map((id) => {
+        const box = document.getElementById(id).getBoundingClientRect();
+        return box.width > 0 && box.left >= 0 && box.right <= innerWidth;
+      }),
+    );
+    assert.deepEqual(inView, [true, true], "the progress and Cancel in view");
     const [zip] = await downloads(page, 1);
     await page.waitForFunction(() => document.getElementById("busy").hidden);
+    await page.setViewport({ width: 1280, height: 720 });
     assert.deepEqual(await closing(), [false, false]);
     assert.equal(zip.name, "data_many.zip");
     assertZipIsTheTools(zip.bytes, tool.files, "data_many");

@@ -97,8 +97,16 @@ class WebKitPage {
     }
   }
 
-  click(selector) {
-    return this.driver.findElement(By.css(selector)).click();
+  // WebKit's driver scrolls a control into the window but not into a row
+  // that scrolls sideways, then finds it cut off there and out of reach:
+  // it is brought into view first, as a person would swipe to it.
+  async click(selector) {
+    const element = await this.driver.findElement(By.css(selector));
+    await this.driver.executeScript(
+      "arguments[0].scrollIntoView({ block: 'nearest', inline: 'nearest' })",
+      element,
+    );
+    return element.click();
   }
 
   // A click with `key` ("Shift", "Control") held down.

@@ -72,6 +72,8 @@ function where(saving) {
 async function save(message, describeDone) {
   const from = document.activeElement;
   $("busy").hidden = false;
+  // On a phone the controls are a row that scrolls sideways, led by this.
+  $("busy").scrollIntoView({ block: "nearest", inline: "start" });
   showProgress(0, 0);
   page.saving = true;
   updateButtons();
