@@ -326,32 +326,47 @@ describe(`a folder of banks in ${env.browser}`, () => {
     mkdirSync(path.dirname(long), { recursive: true });
     fixtureAt("mixed.sbk", long);
     await openMany(page, [long]);
-    await page.setViewport({ width: 700, height: 800 });
     await clickByName(page, "Duration");
     await search(page, "room_for sample0002");
-    const line = await waitFor(page, () => {
-      const details = document.querySelector("#list .row.sample .details");
-      if (!details || details.getBoundingClientRect().height > 30) return null;
-      const restWhole = details.scrollWidth <= details.clientWidth + 1;
-      const text = details.querySelector(".path > span")?.firstChild;
-      if (!text) return { text: details.textContent, firstCut: false, lastShown: false, restWhole };
-      const range = document.createRange();
-      range.setStart(text, text.length - 1);
-      range.setEnd(text, text.length);
-      const room = details.querySelector(".path").getBoundingClientRect();
-      return {
-        text: details.textContent,
-        lastShown: range.getBoundingClientRect().right <= room.right + 1,
-        firstCut: text.parentNode.getBoundingClientRect().left < room.left,
-        restWhole,
-      };
-    });
-    assert.match(line.text, / · 26,504 B · PCM · 2 ch · 44,100 Hz · 24-bit$/);
-    assert.deepEqual(
-      [line.firstCut, line.lastShown, line.restWhole],
-      [true, true, true],
-      line.text,
-    );
+    // On a phone the line may take two: the path's end on the first, the
+    // rest on the second.
+    for (const [width, height, lines] of [
+      [700, 800, 1],
+      [390, 844, 2],
+    ]) {
+      await page.setViewport({ width, height });
+      const line = await waitFor(
+        page,
+        (lines) => {
+          const details = document.querySelector("#list .row.sample .details");
+          const tall = details?.getBoundingClientRect().height;
+          if (!tall || tall > 30 * lines || (lines > 1 && tall < 30)) return null;
+          const restWhole =
+            details.scrollWidth <= details.clientWidth + 1 &&
+            details.scrollHeight <= details.clientHeight + 1;
+          const text = details.querySelector(".path > span")?.firstChild;
+          if (!text) return { text: details.textContent, restWhole };
+          const range = document.createRange();
+          range.setStart(text, text.length - 1);
+          range.setEnd(text, text.length);
+          const room = details.querySelector(".path").getBoundingClientRect();
+          return {
+            text: details.textContent,
+            lastShown: range.getBoundingClientRect().right <= room.right + 1,
+            firstCut: text.parentNode.getBoundingClientRect().left < room.left,
+            restWhole,
+          };
+        },
+        {},
+        lines,
+      );
+      assert.match(line.text, / · 26,504 B · PCM · 2 ch · 44,100 Hz · 24-bit$/);
+      assert.deepEqual(
+        [line.firstCut, line.lastShown, line.restWhole],
+        [true, true, true],
+        `${line.text} at ${width} px`,
+      );
+    }
     await search(page, "");
     await clickByName(page, "Duration");
     await clickByName(page, "Duration");
