@@ -1,10 +1,11 @@
-// Small banks waiting their turn, read whole while the banks before them
-// list. Banks list one after another, and a folder of a thousand small
-// banks is otherwise a thousand reads, one after another, each waiting on
-// the browser for about a millisecond; with a few in flight the browser
-// reads them side by side, and a bank's first read finds its bytes there.
+// Banks of up to a few MiB waiting their turn, read whole while the banks
+// before them list. Banks list one after another, and a folder of a
+// thousand small banks is otherwise a thousand reads, one after another,
+// each waiting on the browser for about a millisecond, and a bank of 2 MB
+// for some ten. With a few in flight the browser reads them side by
+// side, and a bank's first read finds its bytes there.
 const IN_FLIGHT = 8;
-const SMALL = 1 << 20; // a bank read ahead of its turn is no larger
+const SMALL = 4 << 20; // a bank read ahead of its turn is no larger: 32 MiB in flight at most
 
 export class BankStarts {
   queue = []; // [{ id, file }] in their turn's order, not yet begun
