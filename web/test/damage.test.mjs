@@ -139,29 +139,43 @@ describe(`damaged banks in ${env.browser}`, () => {
     );
   });
 
-  it("says it can't read the bank when the file changes after it was opened", async () => {
-    mkdirSync(env.work, { recursive: true });
-    const changing = path.join(env.work, "changing.sbk");
-    copyFileSync(fixture("mixed.sbk"), changing);
-    assert.equal((await openBank(page, changing)).state, "listed");
-    const before = toolOutput(changing).files.get("sample0004.wav");
-    truncateSync(changing, 100);
-    await clickByName(page, "Save sample0004.wav", 4);
-    await page.waitForFunction(
-      () =>
-        document.getElementById("status").textContent.startsWith("Error") ||
-        window.__downloads.length > 0,
-    );
-    const status = await page.$eval("#status", (s) => s.textContent);
-    // WebKit reads a file changed after it was chosen without an error:
-    // as it was, or with zeros where it was cut. The page then saves what
-    // the bank reads as, a whole file whose header tells its length.
-    if (isWebKit && !status.startsWith("Error")) {
-      const [saved] = await downloads(page, 1);
-      const whole = saved.bytes.readUInt32LE(40) === saved.bytes.length - 44;
-      assert.ok(saved.bytes.equals(before) || whole, `${saved.bytes.length} bytes, not whole`);
-      return;
-    }
-    assert.equal(status, `Error - can't read sample file "changing.sbk"!`);
-  });
+  // A file cut short after it was opened: a sample saved alone, read a
+  // slice at a time; and a zip, which reads the bank on ahead of the core,
+  // where a read that comes back short must stop the zip rather than leave
+  // the bytes after it out of place (Firefox gives what is left).
+  const CUT = [
+    { bank: "mixed.sbk", cutAt: 100, button: "Save sample0004.wav", row: 4 },
+    { bank: "long.sbk", cutAt: 16 << 20, button: "Save all as zip", readsOn: true },
+  ];
+  for (const { bank, cutAt, button, row, readsOn } of CUT) {
+    it(`says it can't read ${bank} when the file is cut short after it was opened`, async (t) => {
+      if (readsOn && isWebKit) return t.skip("WebKit from disk reads every slice through the page");
+      mkdirSync(env.work, { recursive: true });
+      const changing = path.join(env.work, "changing.sbk");
+      copyFileSync(fixture(bank), changing);
+      assert.equal((await openBank(page, changing)).state, "listed");
+      const before = toolOutput(changing).files.get("sample0004.wav");
+      truncateSync(changing, cutAt);
+      await clickByName(page, button, row);
+      await page.waitForFunction(
+        () =>
+          document.getElementById("status").textContent.startsWith("Error") ||
+          window.__downloads.length > 0,
+        { timeout: 60_000 },
+      );
+      const status = await page.$eval("#status", (s) => s.textContent);
+      // WebKit reads a file changed after it was chosen without an error:
+      // as it was, or with zeros where it was cut. The page then saves what
+      // the bank reads as, a whole file whose header tells its length.
+      if (isWebKit && !status.startsWith("Error")) {
+        const [saved] = await downloads(page, 1);
+        const whole = saved.bytes.readUInt32LE(40) === saved.bytes.length - 44;
+        assert.ok(saved.bytes.equals(before) || whole, `${saved.bytes.length} bytes, not whole`);
+        return;
+      }
+      assert.equal(status, `Error - can't read sample file "changing.sbk"!`);
+      await page.waitForFunction(() => document.getElementById("busy").hidden);
+      assert.equal(await page.evaluate(() => window.__downloads.length), 0, "nothing saved");
+    });
+  }
 });

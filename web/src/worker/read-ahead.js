@@ -14,17 +14,24 @@
 // Reads that go on following on past STREAM_AFTER (a zip, a save, a long
 // sample decoded) read the bank on as a stream instead, which the browser
 // fills while the core works on what came before: up to AHEAD bytes ahead
-// of the last read, the bytes behind it let go.
+// of the last read, the bytes behind it let go. The stream is reads of
+// pieces growing to PIECE, IN_FLIGHT of them under way at once: a browser
+// fills several reads of a file side by side, where one stream of the file
+// waits on each handover: Firefox zips a bank of large samples in under
+// three quarters of the time so. Chromium takes about as long either way,
+// its own threads' work on the reads bounding it on two cores.
 const FIRST = 1 << 20;
 const GAP = 1 << 20;
 const LARGEST = 32 << 20;
 const STREAM_AFTER = 8 << 20;
-const AHEAD = 32 << 20;
+const PIECE = 16 << 20;
+const IN_FLIGHT = 4;
+const AHEAD = IN_FLIGHT * PIECE;
 
 export class ReadAhead {
   bank = null;
   chunks = []; // { start, bytes }, one after another without a gap
-  stream = null; // { reader, ended, wake, resume } while one reads on
+  stream = null; // { ended, wake, resume, position } while one reads on
   run = 0; // bytes read one after another, up to the end of those kept
 
   get start() {
@@ -103,19 +110,34 @@ export class ReadAhead {
     return this.stream === stream && this.bank === bank && this.end >= end;
   }
 
+  // Reads on from the end of what is kept.
   readOn(file) {
-    const reader = file.slice(this.end).stream().getReader();
-    const stream = { reader, ended: false, wake: null, resume: null, position: this.end };
+    const stream = { ended: false, wake: null, resume: null, position: this.end };
     this.stream = stream;
     const pump = async () => {
+      const reads = [];
+      let asked = this.end;
+      let piece = FIRST; // the first bytes soon, for a sound that plays as it is read
       while (this.stream === stream) {
-        if (this.end - stream.position > AHEAD) {
+        while (reads.length < IN_FLIGHT && asked < file.size && asked - stream.position < AHEAD) {
+          const to = Math.min(file.size, asked + piece);
+          piece = Math.min(piece * 2, PIECE);
+          const read = file.slice(asked, to).arrayBuffer();
+          read.catch(() => {}); // one that fails is reported where it is awaited
+          reads.push({ read, length: to - asked });
+          asked = to;
+        }
+        if (reads.length === 0) {
+          if (asked >= file.size) break;
           await new Promise((resolve) => (stream.resume = resolve));
           continue;
         }
-        const { done, value } = await reader.read();
-        if (done || this.stream !== stream) break;
-        this.chunks.push({ start: this.end, bytes: value });
+        const { read, length } = reads.shift();
+        const bytes = new Uint8Array(await read);
+        // A file cut short since it was opened reads short in Firefox,
+        // where Chromium fails: either way the reads stop there.
+        if (this.stream !== stream || bytes.length !== length) break;
+        this.chunks.push({ start: this.end, bytes });
         stream.wake?.();
       }
     };
@@ -141,7 +163,6 @@ export class ReadAhead {
   // Lets go of what is kept (of `bank` only, where one is named).
   forget(bank = this.bank) {
     if (bank !== this.bank) return;
-    this.stream?.reader.cancel().catch(() => {});
     this.stream = null;
     this.bank = null;
     this.chunks = [];
