@@ -9,9 +9,11 @@ import { beginWav, progress, readOut } from "./read-out.js";
 
 const BLOB_PART = 16 << 20; // small pieces are gathered into Blob parts of this
 const DIRECTORY_PART = 1 << 20; // the central records, some 80 bytes a file
+const SMALL_PART = 4 << 10; // held as bytes until the zip's Blob is made
 
 // Bytes gathered into Blob parts, which a browser may keep on disk: the
-// worker holds at most one part of its own.
+// worker holds at most one part of its own, and the few bytes before each
+// slice of a bank.
 class BlobParts {
   parts = [];
   used = 0;
@@ -32,9 +34,13 @@ class BlobParts {
     this.parts.push(blob);
   }
 
-  // A Blob copies its bytes when made, so the buffer serves again.
+  // A Blob copies its bytes when made, so the buffer serves again. Each
+  // costs a call to the browser, some 0.3 ms: a large file's header, a
+  // few bytes between two slices of the bank, goes in as a copy instead.
   flush() {
-    if (this.used > 0) this.parts.push(new Blob([this.buffer.subarray(0, this.used)]));
+    const bytes = this.buffer.subarray(0, this.used);
+    if (this.used > SMALL_PART) this.parts.push(new Blob([bytes]));
+    else if (this.used > 0) this.parts.push(bytes.slice());
     this.used = 0;
   }
 
