@@ -68,11 +68,11 @@ export async function libraryZip(dir) {
 }
 
 // The browser's own floor under any zip of a bank, which must read every
-// byte for its CRC-32: a worker reading the file alone, 32 MiB at a time,
-// then as one stream, as the page's worker reads on, then as a stream
-// with each word touched as it comes, by a multiply and an exclusive or,
-// far less than a CRC's work (`touch`: that work alone on bytes held in
-// memory). Wall time in ms, each.
+// byte for its CRC-32: a worker reading the file alone in pieces of 32 MiB,
+// four under way at once, as the page's worker reads on; then as one
+// stream; then in those pieces with each word touched as it comes, by a
+// multiply and an exclusive or, far less than a CRC's work (`touch`: that
+// work alone on bytes held in memory). Wall time in ms, each.
 export async function browserRead(page, file) {
   await page.evaluate(() => {
     const input = Object.assign(document.createElement("input"), { type: "file", id: "read" });
@@ -84,10 +84,22 @@ export async function browserRead(page, file) {
     () =>
       new Promise((resolve) => {
         const source = `onmessage = async ({ data: file }) => {
-          const reader = new FileReaderSync();
+          const PIECE = 32 << 20;
+          const inPieces = async (use) => {
+            const reads = [];
+            let at = 0;
+            const ask = () => {
+              reads.push(file.slice(at, at + PIECE).arrayBuffer());
+              at += PIECE;
+            };
+            while (reads.length < 4 && at < file.size) ask();
+            while (reads.length > 0) {
+              use(new Uint8Array(await reads.shift()));
+              if (at < file.size) ask();
+            }
+          };
           let start = performance.now();
-          for (let at = 0; at < file.size; at += 32 << 20)
-            reader.readAsArrayBuffer(file.slice(at, at + (32 << 20)));
+          await inPieces(() => {});
           const pieces = performance.now() - start;
           start = performance.now();
           const stream = file.stream().getReader();
@@ -101,9 +113,7 @@ export async function browserRead(page, file) {
             hash = h;
           };
           start = performance.now();
-          const touching = file.stream().getReader();
-          for (let read = await touching.read(); !read.done; read = await touching.read())
-            touch(read.value);
+          await inPieces(touch);
           const touched = performance.now() - start;
           const held = new Uint8Array(32 << 20);
           start = performance.now();
@@ -123,16 +133,55 @@ export async function browserRead(page, file) {
   );
 }
 
+// The CPU time of every thread of the browser's processes so far, in ms,
+// from Linux's /proc: all of them, and the page's worker's alone. A
+// machine of few cores runs them side by side only so far.
+const TICK = 1000 / Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
+const statFields = (at) => readFileSync(`${at}/stat`, "utf8").split(") ")[1].split(" ");
+function browserCpu(root) {
+  const parents = new Map();
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      parents.set(Number(pid), Number(statFields(`/proc/${pid}`)[1]));
+    } catch {
+      // gone since it was listed
+    }
+  }
+  const fromRoot = (pid) => pid === root || (parents.has(pid) && fromRoot(parents.get(pid)));
+  let all = 0;
+  let worker = 0;
+  for (const pid of [...parents.keys()].filter(fromRoot)) {
+    try {
+      for (const thread of readdirSync(`/proc/${pid}/task`)) {
+        const at = `/proc/${pid}/task/${thread}`;
+        const fields = statFields(at);
+        const ms = (Number(fields[11]) + Number(fields[12])) * TICK;
+        all += ms;
+        if (readFileSync(`${at}/comm`, "utf8").startsWith("DedicatedWorker")) worker += ms;
+      }
+    } catch {
+      // gone since it was listed
+    }
+  }
+  return { all, worker };
+}
+
 // From the click to the zip handed over; and the worker's own part.
+// From the click to the zip handed over; the worker's own part; and the
+// CPU time the browser spent on it, all its threads and the worker's.
 export async function zipTime(page) {
   await page.evaluate(() => (window.__downloads = []));
+  const root = page.browser().process()?.pid;
+  const cpuBefore = browserCpu(root);
   const start = performance.now();
   await clickByName(page, "Save all as zip");
   await page.waitForFunction(() => window.__downloads.length >= 1, { timeout: 600_000 });
   const took = performance.now() - start;
+  const cpuAfter = browserCpu(root);
   const worker = Number(await page.evaluate(() => document.body.dataset.took));
   await page.evaluate(() => (window.__downloads = []));
-  return { took, worker };
+  const cpu = cpuAfter.all - cpuBefore.all;
+  return { took, worker, cpu, workerCpu: cpuAfter.worker - cpuBefore.worker };
 }
 
 export async function openFolder(page, folder) {
@@ -231,6 +280,8 @@ export async function folderOfBanks(page, runs) {
     bigZip: median(bigZips.map((z, i) => z.took / bigTools[i])),
     bigZipTook: median(bigZips.map((z) => z.took)),
     bigZipWorker: median(bigZips.map((z) => z.worker)),
+    bigZipCpu: median(bigZips.map((z) => z.cpu)),
+    bigZipWorkerCpu: median(bigZips.map((z) => z.workerCpu)),
     bigTool: median(bigTools),
     bigFloor: median(bigFloors.map((f, i) => f / bigTools[i])),
     bigFloorTook: median(bigFloors),

@@ -147,9 +147,10 @@ const met =
   banks.zip <= 2 &&
   banks.bigZip <= 2;
 const commit = execSync("git rev-parse --short HEAD", { encoding: "utf8" }).trim();
+const cores = os.cpus().length;
 const section = `## The page in a browser
 
-Benchmark of ${new Date().toISOString().slice(0, 16).replace("T", " ")} UTC, commit ${commit}, ${os.cpus().length} cores, ${version}, headless, ${PAIRS} runs after a warm-up (\`cmake --build --preset web --target bench\`).
+Benchmark of ${new Date().toISOString().slice(0, 16).replace("T", " ")} UTC, commit ${commit}, ${cores} cores, ${version}, headless, ${PAIRS} runs after a warm-up (\`cmake --build --preset web --target bench\`).
 
 | Case | Yardstick | Measure | Result | Range | Target |
 |---|---|---|---|---|---|
@@ -174,9 +175,10 @@ ${keyRow("arrowing down the 20,000 tiny samples", webkitKeys, "WebKit from disk"
 | client-zip alone, in Node, on the same files in memory: a library's floor | the tool run once per bank | wall | ${banks.zipFloor.toFixed(2)}× | | none |
 | zip a bank of 128 samples of 4 MiB | the tool on the bank (${seconds(banks.bigTool)} s) | wall | ${banks.bigZip.toFixed(2)}× (${seconds(banks.bigZipTook)} s; the worker ${seconds(banks.bigZipWorker)} s) | | at most 2× |
 | client-zip alone on those 512 MiB in memory: a library's floor | the tool on the bank | wall | ${banks.bigFloor.toFixed(2)}× (${seconds(banks.bigFloorTook)} s) | | none |
-| Chromium's worker reading the bank alone, 32 MiB at a time | the tool on the bank | wall | ${banks.bigRead.toFixed(2)}× (${seconds(banks.bigReadTook)} s) | | none |
-| the same, the bank read as one stream, as the page reads on | the tool on the bank | wall | ${banks.bigStream.toFixed(2)}× (${seconds(banks.bigStreamTook)} s) | | none |
-| the same stream, each word touched as it comes (a multiply and an exclusive or, ${seconds(banks.bigTouchTook)} s on bytes held in memory): the floor under any zip, whose CRC does more | the tool on the bank | wall | ${banks.bigTouched.toFixed(2)}× (${seconds(banks.bigTouchedTook)} s) | | none |
+| Chromium's CPU time during that zip, every thread of its processes (the worker's alone: ${seconds(banks.bigZipWorkerCpu)} s), which ${cores} cores run side by side at best | the tool on the bank | CPU time / cores | ${(banks.bigZipCpu / cores / banks.bigTool).toFixed(2)}× (${seconds(banks.bigZipCpu)} s of CPU) | | none |
+| Chromium's worker reading the bank alone in pieces of 32 MiB, four under way at once, as the page reads on | the tool on the bank | wall | ${banks.bigRead.toFixed(2)}× (${seconds(banks.bigReadTook)} s) | | none |
+| the same, the bank read as one stream | the tool on the bank | wall | ${banks.bigStream.toFixed(2)}× (${seconds(banks.bigStreamTook)} s) | | none |
+| the same pieces, each word touched as it comes (a multiply and an exclusive or, ${seconds(banks.bigTouchTook)} s on bytes held in memory): the floor under any zip, whose CRC does more | the tool on the bank | wall | ${banks.bigTouched.toFixed(2)}× (${seconds(banks.bigTouchedTook)} s) | | none |
 | list 20,000 samples of up to 64 KiB (237 MB) whose records lie in random order | the same samples with their records in order (${seconds(orders.orderedTook)} s) | wall | ${orders.list.toFixed(2)}× (${seconds(orders.listTook)} s) | | none |
 | zip them | the tool on the bank (${seconds(orders.zipTool)} s) | wall | ${orders.zip.toFixed(2)}× (${seconds(orders.zipTook)} s) | | none |
 | list a game's folder, 1,000 banks of 8 samples among 80,000 other files, from the files handed over to the last bank listed | the browser's own walk of the folder, before it hands the files over (${seconds(game.walkTook)} s) | wall | ${game.list.toFixed(2)}× (${seconds(game.listTook)} s) | | none |
