@@ -367,7 +367,32 @@ describe(`a folder of banks in ${env.browser}`, () => {
         `${line.text} at ${width} px`,
       );
     }
+    // Still on the phone, every bank's rows mixed: where a line of details
+    // takes two, it breaks between details, never inside one ("16-bit",
+    // "44,100 Hz").
     await search(page, "");
+    const split = await page.evaluate(() => {
+      const split = [];
+      for (const details of document.querySelectorAll("#list .row.sample .details")) {
+        const texts = [];
+        const walk = document.createTreeWalker(details, NodeFilter.SHOW_TEXT);
+        for (let node = walk.nextNode(); node; node = walk.nextNode())
+          if (!node.parentNode.closest(".path")) texts.push(node);
+        for (const node of texts) {
+          let at = 0;
+          for (const part of node.data.split(" · ")) {
+            const range = document.createRange();
+            range.setStart(node, at);
+            range.setEnd(node, at + part.length);
+            const lines = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+            if (part && lines.size > 1) split.push(part);
+            at += part.length + 3;
+          }
+        }
+      }
+      return split;
+    });
+    assert.deepEqual(split, [], "details split across lines");
     await clickByName(page, "Duration");
     await clickByName(page, "Duration");
     await page.setViewport({ width: 1280, height: 900 });

@@ -124,8 +124,14 @@ export function sampleRow(r, position, setSize) {
   // What a narrow screen shows on a line of its own, in place of the
   // columns it has no room for: where the banks' rows are mixed, led by
   // the bank's path, which loses its start first, as in its column.
+  // Each detail stays whole ("16-bit", "44,100 Hz"): the line breaks
+  // between them.
   const rest = shown.slice(2, 7).join(" · ");
-  const details = cell(row, rest, "details");
+  const details = cell(row, "", "details");
+  shown.slice(2, 7).forEach((text, n) => {
+    if (n > 0) details.append(" · ");
+    cell(details, text);
+  });
   details.title = rest;
   if (mixed()) {
     details.prepend(pathText(shown[1]), " · ");
