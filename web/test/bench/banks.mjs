@@ -134,11 +134,10 @@ export async function browserRead(page, file) {
 }
 
 // The CPU time of every thread of the browser's processes so far, in ms,
-// from Linux's /proc: all of them, and the page's worker's alone. A
-// machine of few cores runs them side by side only so far.
+// from Linux's /proc, by thread, and whether it is the page's worker.
 const TICK = 1000 / Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
 const statFields = (at) => readFileSync(`${at}/stat`, "utf8").split(") ")[1].split(" ");
-function browserCpu(root) {
+function browserThreads(root) {
   const parents = new Map();
   for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
     try {
@@ -148,40 +147,53 @@ function browserCpu(root) {
     }
   }
   const fromRoot = (pid) => pid === root || (parents.has(pid) && fromRoot(parents.get(pid)));
-  let all = 0;
-  let worker = 0;
+  const threads = new Map();
   for (const pid of [...parents.keys()].filter(fromRoot)) {
     try {
       for (const thread of readdirSync(`/proc/${pid}/task`)) {
         const at = `/proc/${pid}/task/${thread}`;
         const fields = statFields(at);
-        const ms = (Number(fields[11]) + Number(fields[12])) * TICK;
-        all += ms;
-        if (readFileSync(`${at}/comm`, "utf8").startsWith("DedicatedWorker")) worker += ms;
+        threads.set(thread, {
+          ms: (Number(fields[11]) + Number(fields[12])) * TICK,
+          worker: readFileSync(`${at}/comm`, "utf8").startsWith("DedicatedWorker"),
+        });
       }
     } catch {
       // gone since it was listed
     }
   }
+  return threads;
+}
+
+// The CPU time the browser's threads spent between two looks: all of
+// them, and the page's worker's. A machine of few cores runs them side by
+// side only so far. A thread gone by the second look is left out, as a
+// worker of an earlier run that ends meanwhile.
+function cpuBetween(before, after) {
+  let all = 0;
+  let worker = 0;
+  for (const [thread, { ms, worker: isWorker }] of after) {
+    const spent = ms - (before.get(thread)?.ms ?? 0);
+    all += spent;
+    if (isWorker) worker += spent;
+  }
   return { all, worker };
 }
 
-// From the click to the zip handed over; and the worker's own part.
 // From the click to the zip handed over; the worker's own part; and the
 // CPU time the browser spent on it, all its threads and the worker's.
 export async function zipTime(page) {
   await page.evaluate(() => (window.__downloads = []));
   const root = page.browser().process()?.pid;
-  const cpuBefore = browserCpu(root);
+  const threadsBefore = browserThreads(root);
   const start = performance.now();
   await clickByName(page, "Save all as zip");
   await page.waitForFunction(() => window.__downloads.length >= 1, { timeout: 600_000 });
   const took = performance.now() - start;
-  const cpuAfter = browserCpu(root);
+  const { all: cpu, worker: workerCpu } = cpuBetween(threadsBefore, browserThreads(root));
   const worker = Number(await page.evaluate(() => document.body.dataset.took));
   await page.evaluate(() => (window.__downloads = []));
-  const cpu = cpuAfter.all - cpuBefore.all;
-  return { took, worker, cpu, workerCpu: cpuAfter.worker - cpuBefore.worker };
+  return { took, worker, cpu, workerCpu };
 }
 
 export async function openFolder(page, folder) {
