@@ -369,7 +369,7 @@ describe(`a folder of banks in ${env.browser}`, () => {
     }
     // Still on the phone, every bank's rows mixed: where a line of details
     // takes two, it breaks between details, never inside one ("16-bit",
-    // "44,100 Hz").
+    // "44,100 Hz"), but for a format's long name.
     await search(page, "");
     const split = await page.evaluate(() => {
       const split = [];
@@ -377,7 +377,7 @@ describe(`a folder of banks in ${env.browser}`, () => {
         const texts = [];
         const walk = document.createTreeWalker(details, NodeFilter.SHOW_TEXT);
         for (let node = walk.nextNode(); node; node = walk.nextNode())
-          if (!node.parentNode.closest(".path")) texts.push(node);
+          if (!node.parentNode.closest(".path, .format-name")) texts.push(node);
         for (const node of texts) {
           let at = 0;
           for (const part of node.data.split(" · ")) {

@@ -125,12 +125,12 @@ export function sampleRow(r, position, setSize) {
   // columns it has no room for: where the banks' rows are mixed, led by
   // the bank's path, which loses its start first, as in its column.
   // Each detail stays whole ("16-bit", "44,100 Hz"): the line breaks
-  // between them.
+  // between them, or between the words of a format's long name.
   const rest = shown.slice(2, 7).join(" · ");
   const details = cell(row, "", "details");
   shown.slice(2, 7).forEach((text, n) => {
     if (n > 0) details.append(" · ");
-    cell(details, text);
+    cell(details, text, CELLS[n + 2] === "format" ? "format-name" : "");
   });
   details.title = rest;
   if (mixed()) {
