@@ -310,9 +310,13 @@ describe(`every format in ${env.browser}`, () => {
       if (width < 450) assert.ok(shown.width <= (isWebKit ? 450 : width), `${shown.width} px wide`);
       assert.ok(shown.page <= shown.width, `the page is ${shown.page} px wide`);
       assert.equal(shown.list, 0, "the list scrolls sideways");
-      // An upright phone gives the list most of its screen.
-      if (width < 450)
-        assert.ok(shown.listTop <= 0.3 * shown.height, `the list starts ${shown.listTop} px down`);
+      // A phone gives the list most of its screen: upright, seven tenths;
+      // on its side, where each line of the header costs more, near two thirds.
+      const header = width < 450 ? 0.3 : height < 450 ? 0.35 : 1;
+      assert.ok(
+        shown.listTop <= header * shown.height,
+        `the list starts ${shown.listTop} px down at ${width} px`,
+      );
       for (const part of ["play", "save", "name", "duration", "canvas"]) {
         const r = shown[part];
         assert.ok(
