@@ -17,7 +17,7 @@
 // of the last read, the bytes behind it let go. The stream is reads of
 // pieces growing to PIECE, IN_FLIGHT of them under way at once: a browser
 // fills several reads of a file side by side, where one stream of the file
-// waits on each handover: Firefox zips a bank of large samples in under
+// waits on each handover. Firefox zips a bank of large samples in under
 // three quarters of the time so. Chromium takes about as long either way,
 // its own threads' work on the reads bounding it on two cores.
 const FIRST = 1 << 20;
