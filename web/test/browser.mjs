@@ -143,6 +143,9 @@ async function clickOnce(page, name, index) {
       );
       if (!control) return false;
       control.dataset.testClick = "";
+      // As a person brings a control into view before a tap: whole, and
+      // clear of what stays in place over a line that scrolls sideways.
+      control.scrollIntoView({ block: "nearest", inline: "nearest" });
       return true;
     },
     name,

@@ -369,6 +369,12 @@ describe(`every format in ${env.browser}`, () => {
           `sorted by ${heading} at ${width} px`,
         );
         assert.deepEqual(await page.evaluate(cutShort), [], `sorted by ${heading} at ${width} px`);
+        // "Choose all shown" stays in reach, however far the headings scrolled.
+        const onTop = await page.evaluate(() => {
+          const box = document.getElementById("choose-shown").getBoundingClientRect();
+          return document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2)?.id;
+        });
+        assert.equal(onTop, "choose-shown", `sorted by ${heading} at ${width} px`);
         // Back to the banks' own order.
         await clickByName(page, heading);
       }
