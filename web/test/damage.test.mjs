@@ -149,7 +149,9 @@ describe(`damaged banks in ${env.browser}`, () => {
   ];
   for (const { bank, cutAt, button, row, readsOn } of CUT) {
     it(`says it can't read ${bank} when the file is cut short after it was opened`, async (t) => {
-      if (readsOn && isWebKit) return t.skip("WebKit from disk reads every slice through the page");
+      // WebKit reads on without an error, as it was or with zeros, and then
+      // hands over the zip's slices of the bank as the file is now.
+      if (readsOn && isWebKit) return t.skip("WebKit reads a file cut short without an error");
       mkdirSync(env.work, { recursive: true });
       const changing = path.join(env.work, "changing.sbk");
       copyFileSync(fixture(bank), changing);

@@ -39,6 +39,19 @@ function readHere(file, position, end) {
   return new Uint8Array(slices.readAsArrayBuffer(whole ? file : file.slice(position, end)));
 }
 
+// Bank `id`'s file as the read-ahead reads it on, pieces at a time: read
+// here, or by the page.
+function pieces(id, file) {
+  const read = readsHere
+    ? (start, end) =>
+        file
+          .slice(start, end)
+          .arrayBuffer()
+          .then((buffer) => new Uint8Array(buffer))
+    : (start, end) => new Promise((arrived) => readByPage(id, start, end, arrived));
+  return { size: file.size, read };
+}
+
 // Asks the page for the bytes; `arrived` gets them, or null.
 function readByPage(id, position, end, arrived) {
   const slice = nextSlice++;
@@ -84,19 +97,22 @@ export const ready = Promise.resolve().then(() => {
 });
 
 // Bytes `position` to `end` of bank `id`'s file into `target()`, where the
-// read-ahead does not hold them: from its stream, or read from the file
-// (further on than asked), or asked of the page.
+// read-ahead does not hold them: from its stream (read here or by the
+// page), or read from the file (further on than asked), or asked of the
+// page.
 function readFile(id, file, position, end, target, done) {
-  if (readsHere && readAhead.streams(id, position)) {
-    readAhead.whenHeld(id, position, end, file).then((held) => {
+  if (readAhead.streams(id, position)) {
+    readAhead.whenHeld(id, position, end, pieces(id, file)).then((held) => {
       done(held && readAhead.copyInto(id, position, end, target()) ? end - position : -1);
     });
     return;
   }
   const from = readAhead.readFrom(id, position);
   const until = readAhead.extent(id, position, end, file.size);
+  // A file cut short since it was opened may read short rather than
+  // fail (WebKit, Firefox): that read fails, as it does in Chromium.
   const arrived = (bytes) => {
-    if (!bytes) return done(-1);
+    if (bytes?.length !== until - from) return done(-1);
     readAhead.keep(id, from, bytes);
     target().set(bytes.subarray(position - from, end - from));
     return done(end - position);

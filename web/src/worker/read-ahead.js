@@ -99,10 +99,11 @@ export class ReadAhead {
   }
 
   // Bytes `position` to `end` of `bank`, once the stream has brought them
-  // (started here from what is held); resolves to false where it failed
-  // or ended first.
-  async whenHeld(bank, position, end, file) {
-    if (!this.stream) this.readOn(file);
+  // (started here from what is held, reading `source`: its `size`, and
+  // `read(start, end)`, a Promise of those bytes or of null where the read
+  // failed); resolves to false where it failed or ended first.
+  async whenHeld(bank, position, end, source) {
+    if (!this.stream) this.readOn(source);
     const stream = this.stream;
     this.moveOn(position);
     while (this.stream === stream && this.end < end && !stream.ended)
@@ -111,7 +112,7 @@ export class ReadAhead {
   }
 
   // Reads on from the end of what is kept.
-  readOn(file) {
+  readOn({ size, read }) {
     const stream = { ended: false, wake: null, resume: null, position: this.end };
     this.stream = stream;
     const pump = async () => {
@@ -119,24 +120,24 @@ export class ReadAhead {
       let asked = this.end;
       let piece = FIRST; // the first bytes soon, for a sound that plays as it is read
       while (this.stream === stream) {
-        while (reads.length < IN_FLIGHT && asked < file.size && asked - stream.position < AHEAD) {
-          const to = Math.min(file.size, asked + piece);
+        while (reads.length < IN_FLIGHT && asked < size && asked - stream.position < AHEAD) {
+          const to = Math.min(size, asked + piece);
           piece = Math.min(piece * 2, PIECE);
-          const read = file.slice(asked, to).arrayBuffer();
-          read.catch(() => {}); // one that fails is reported where it is awaited
-          reads.push({ read, length: to - asked });
+          const bytes = read(asked, to);
+          bytes.catch(() => {}); // one that fails is reported where it is awaited
+          reads.push({ bytes, length: to - asked });
           asked = to;
         }
         if (reads.length === 0) {
-          if (asked >= file.size) break;
+          if (asked >= size) break;
           await new Promise((resolve) => (stream.resume = resolve));
           continue;
         }
-        const { read, length } = reads.shift();
-        const bytes = new Uint8Array(await read);
+        const next = reads.shift();
+        const bytes = await next.bytes;
         // A file cut short since it was opened reads short in Firefox,
         // where Chromium fails: either way the reads stop there.
-        if (this.stream !== stream || bytes.length !== length) break;
+        if (this.stream !== stream || bytes?.length !== next.length) break;
         this.chunks.push({ start: this.end, bytes });
         stream.wake?.();
       }

@@ -11,14 +11,15 @@ const bytes = new Uint8Array(SIZE);
 for (let i = 0; i < SIZE; i++) bytes[i] = (i * 31) ^ (i >>> 11);
 const blob = new Blob([bytes]);
 
-// A file of `bytes` whose read of the piece starting at `faultAt`, once it
-// has been asked, gives `fault(start, end)` instead.
+// A file of `bytes` as the worker reads it on, whose read of the piece
+// starting at `faultAt` gives `fault(piece)` instead.
 function fileWith(faultAt, fault) {
   return {
     size: SIZE,
-    slice(start, end) {
+    read(start, end) {
       const piece = blob.slice(start, end);
-      return start === faultAt ? { arrayBuffer: () => fault(piece) } : piece;
+      const read = start === faultAt ? fault(piece) : piece.arrayBuffer();
+      return read.then((buffer) => buffer && new Uint8Array(buffer));
     },
   };
 }
@@ -54,6 +55,7 @@ describe("the read-ahead reading a bank on", () => {
       fault: (p) => p.slice(0, 1000).arrayBuffer(),
     },
     { name: "a read that gives nothing", fault: () => Promise.resolve(new ArrayBuffer(0)) },
+    { name: "a read the page could not make", fault: () => Promise.resolve(null) },
   ];
   for (const { name, fault } of FAULTS) {
     for (const faultAt of [4 << 20, 32 << 20]) {
