@@ -184,7 +184,7 @@ function cpuBetween(before, after) {
 // CPU time the browser spent on it, all its threads and the worker's.
 export async function zipTime(page) {
   await page.evaluate(() => (window.__downloads = []));
-  const root = page.browser().process()?.pid;
+  const root = page.browser?.().process()?.pid; // none for WebKit's driver
   const threadsBefore = browserThreads(root);
   const start = performance.now();
   await clickByName(page, "Save all as zip");

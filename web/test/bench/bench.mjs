@@ -12,7 +12,14 @@ import { makeZip } from "client-zip";
 import { clickByName, downloads, env, fixture, launch, openBank, openPage } from "../browser.mjs";
 import { launchWebKit } from "../webkit.mjs";
 import { ffmpegCpu, keyToSound, pageDecode, soundBank, waveformsAtTheEnd } from "./audition.mjs";
-import { folderOfBanks, gameFolder, recordOrders } from "./banks.mjs";
+import {
+  benchBanks,
+  folderOfBanks,
+  gameFolder,
+  recordOrders,
+  toolOnEach,
+  zipTime as zipHandedOver,
+} from "./banks.mjs";
 
 const PAIRS = Number(process.env.PAIRS ?? 7);
 const results = new URL("../../../bench/results.md", import.meta.url);
@@ -120,6 +127,14 @@ const { page: webkitPage } = await openPage(webkit);
 const webkitLists = [];
 for (let i = 0; i < 3; i++) webkitLists.push(await listTime(webkitPage, many));
 const webkitKeys = await keyToSound(webkitPage, many, 20);
+// The bank of large samples zipped, read on through the page.
+const { large } = benchBanks();
+await openBank(webkitPage, large);
+const webkitZips = [];
+for (let i = 0; i < 3; i++) {
+  const took = (await zipHandedOver(webkitPage)).took;
+  webkitZips.push(took / toolOnEach([large]).took);
+}
 await webkit.close();
 
 const list = median(lists);
@@ -166,6 +181,7 @@ ${keyRow("arrowing down 10-second stereo samples", keysLong)}
 | the module's memory after a 10-minute stereo sample was decoded and played | none | WebAssembly memory | ${(playedMemory / 2 ** 20).toFixed(0)} MiB | | at most 64 MiB |
 | list 20,000 samples in WebKit from disk, every slice read by the page | the same in Chromium, read in the worker | wall | ${seconds(median(webkitLists))} s, ${(median(webkitLists) / list).toFixed(2)}× | ${seconds(Math.min(...webkitLists))} to ${seconds(Math.max(...webkitLists))} s | none: the cost of the page's reads |
 ${keyRow("arrowing down the 20,000 tiny samples", webkitKeys, "WebKit from disk")}
+| zip the bank of 128 samples of 4 MiB in WebKit from disk, read on through the page | the tool on the bank | wall | ${median(webkitZips).toFixed(2)}× | ${Math.min(...webkitZips).toFixed(2)} to ${Math.max(...webkitZips).toFixed(2)}× | none |
 | list a folder of 100 banks, ${banks.rows} samples in all, from the folder chosen to the last row | none | wall | ${seconds(banks.list)} s | ${seconds(Math.min(...banks.lists))} to ${seconds(Math.max(...banks.lists))} s | at most 2 s |
 | the page's JavaScript heap after listing them | none | used heap, after a collection | ${(banks.heap / 2 ** 20).toFixed(0)} MiB | | at most 256 MiB |
 | the module's memory after listing them | none | WebAssembly memory | ${(banks.memory / 2 ** 20).toFixed(0)} MiB | | at most 64 MiB |
