@@ -212,6 +212,12 @@ export function toolOutput(bank, prepare = () => {}) {
 
 export const fixture = (name) => path.join(env.fixtures, name);
 
+// Puts the window back to a desktop's once test `t` is over, passed or
+// failed, so that a failure at a phone's width does not fail the tests after.
+export function desktopAfter(t, page, height = 900) {
+  t.after(() => page.setViewport({ width: 1280, height }));
+}
+
 // The fixture `name` at `to`: a link to it where the file system has them,
 // so that a thousand copies cost no room.
 export function fixtureAt(name, to) {

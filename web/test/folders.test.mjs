@@ -8,10 +8,11 @@ import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import {
   clickByName,
-  dropOnPage,
   clickHolding,
+  desktopAfter,
   downloads,
   dragStarted,
+  dropOnPage,
   env,
   fixture,
   fixtureAt,
@@ -291,7 +292,8 @@ describe(`a folder of banks in ${env.browser}`, () => {
     assert.equal((await shown(page)).length, all.length);
   });
 
-  it("shows the end of a bank's path where its room is too narrow, in its column and in the line below a row: the bank's own name", async () => {
+  it("shows the end of a bank's path where its room is too narrow, in its column and in the line below a row: the bank's own name", async (t) => {
+    desktopAfter(t, page);
     await search(page, "ui/ sample0007");
     const [found] = await shown(page);
     assert.equal(found.bank, "sfx/ui/click.SBK");
@@ -395,11 +397,11 @@ describe(`a folder of banks in ${env.browser}`, () => {
     assert.deepEqual(split, [], "details split across lines");
     await clickByName(page, "Duration");
     await clickByName(page, "Duration");
-    await page.setViewport({ width: 1280, height: 900 });
     await page.evaluate((name) => window.vontrale.close(name), name);
   });
 
-  it("says a damaged bank's whole message at every width, in its header and where its list stopped", async () => {
+  it("says a damaged bank's whole message at every width, in its header and where its list stopped", async (t) => {
+    desktopAfter(t, page);
     const message = expected.groups["sfx/ui/broken.sbk"].message;
     for (const [width, height] of [
       [390, 844],
@@ -435,7 +437,6 @@ describe(`a folder of banks in ${env.browser}`, () => {
       for (const { text, cut } of Object.values(seen))
         assert.equal(cut, false, `cut short at ${width} px: ${text}`);
     }
-    await page.setViewport({ width: 1280, height: 900 });
     await page.evaluate(() => document.getElementById("list").scrollTo(0, 0));
   });
 

@@ -10,11 +10,12 @@ import { after, before, describe, it } from "node:test";
 import {
   clickAt,
   clickByName,
+  desktopAfter,
   env,
+  fixture,
   injectScript,
   isChromium,
   isWebKit,
-  fixture,
   launch,
   openBank,
   openMany,
@@ -182,6 +183,7 @@ describe(`every format in ${env.browser}`, () => {
 
   it("on a touch screen, scrolls where a swipe starts on a waveform and plays only at a tap", async (t) => {
     if (!isChromium) return t.skip("only Chromium's driver touches a page");
+    desktopAfter(t, page);
     // From the top, no row keeping the keyboard in view; then a phone's
     // width (a page that says it has a touch screen reloads), once the
     // rows are laid out again for it: where they stand follows their new
@@ -226,7 +228,6 @@ describe(`every format in ${env.browser}`, () => {
     await page.touchscreen.tap(at.x, at.y);
     await page.waitForFunction(() => document.body.dataset.playing === "sample0001.wav");
     await page.keyboard.press("Escape");
-    await page.setViewport({ width: 1280, height: 900 });
   });
 
   it("has no accessibility violation with a bank open", async () => {
@@ -249,7 +250,8 @@ describe(`every format in ${env.browser}`, () => {
     }
   });
 
-  it("fits a phone, upright and on its side, a tablet and a desktop: no sideways scroll, Play and Save of the first row in view, within their row", async () => {
+  it("fits a phone, upright and on its side, a tablet and a desktop: no sideways scroll, Play and Save of the first row in view, within their row", async (t) => {
+    desktopAfter(t, page);
     for (const [width, height] of [
       [390, 844],
       [844, 390],
@@ -330,7 +332,8 @@ describe(`every format in ${env.browser}`, () => {
     }
   });
 
-  it("shows five-digit names, sizes in MB, every format's name and the sort marks whole at every width; a phone's sorted row names its bank", async () => {
+  it("shows five-digit names, sizes in MB, every format's name and the sort marks whole at every width; a phone's sorted row names its bank", async (t) => {
+    desktopAfter(t, page);
     await page.evaluate(() => window.vontrale.closeAll());
     await openMany(page, [bank, fixture("long.sbk"), fixture("many.sbk")]);
     // Runs in the page: the texts cut short in the rows and headings in view.
@@ -380,7 +383,6 @@ describe(`every format in ${env.browser}`, () => {
       }
       assert.deepEqual(await page.evaluate(cutShort), [], `by bank at ${width} px`);
     }
-    await page.setViewport({ width: 1280, height: 900 });
   });
 
   it("remembers Auto-play and Volume between visits", async () => {

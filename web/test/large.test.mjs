@@ -5,6 +5,7 @@ import { statSync } from "node:fs";
 import { after, before, describe, it } from "node:test";
 import {
   clickByName,
+  desktopAfter,
   downloads,
   dragStarted,
   env,
@@ -83,7 +84,8 @@ describe(`large banks in ${env.browser}`, () => {
     await clickByName(page, "File");
   });
 
-  it("keeps its place and the keyboard when a width changes the rows' height", async () => {
+  it("keeps its place and the keyboard when a width changes the rows' height", async (t) => {
+    desktopAfter(t, page, 720);
     // sample12000.wav at the top of the view (its bank's header is the
     // list's first line), with the keyboard.
     await page.$eval("#list", (list) => (list.scrollTop = 12_001 * 44));
@@ -123,7 +125,8 @@ describe(`large banks in ${env.browser}`, () => {
     assert.equal(await page.evaluate(() => document.activeElement.dataset.index), "12001");
   });
 
-  it("zips the 20,000 samples as the tool writes them; no bank closes meanwhile", async () => {
+  it("zips the 20,000 samples as the tool writes them; no bank closes meanwhile", async (t) => {
+    desktopAfter(t, page, 720);
     const tool = toolOutput(fixture("many.sbk"));
     const closing = () =>
       page.evaluate(() =>
