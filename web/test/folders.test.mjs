@@ -371,11 +371,12 @@ describe(`a folder of banks in ${env.browser}`, () => {
     }
     // Still on the phone, every bank's rows mixed: where a line of details
     // takes two, it breaks between details, never inside one ("16-bit",
-    // "44,100 Hz"), but for a format's long name.
+    // "44,100 Hz"), but for a format's long name; the totals above the
+    // list likewise ("0 chosen").
     await search(page, "");
     const split = await page.evaluate(() => {
       const split = [];
-      for (const details of document.querySelectorAll("#list .row.sample .details")) {
+      for (const details of document.querySelectorAll("#list .row.sample .details, #totals")) {
         const texts = [];
         const walk = document.createTreeWalker(details, NodeFilter.SHOW_TEXT);
         for (let node = walk.nextNode(); node; node = walk.nextNode())

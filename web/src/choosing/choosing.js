@@ -57,11 +57,23 @@ export function chooseAllShown(chosen = true) {
 // "Choose all shown".
 export function showTotals() {
   const t = totals();
-  $("totals").textContent =
+  // Each total a span of its own, kept whole where the line breaks.
+  const parts =
     t.banks === 0
-      ? ""
-      : `${counted(t.banks, "bank")} · ${counted(t.samples, "sample")} · ` +
-        `${size(t.size)} · ${totalDuration(t.duration)} · ${count(t.chosen)} chosen`;
+      ? []
+      : [
+          counted(t.banks, "bank"),
+          counted(t.samples, "sample"),
+          size(t.size),
+          totalDuration(t.duration),
+          `${count(t.chosen)} chosen`,
+        ];
+  $("totals").replaceChildren(
+    ...parts.flatMap((text, n) => {
+      const part = Object.assign(document.createElement("span"), { textContent: text });
+      return n > 0 ? [" · ", part] : [part];
+    }),
+  );
   let shown = 0;
   let chosenShown = 0;
   for (let i = 0; i < view.length; i++) {
