@@ -15,14 +15,7 @@ const slices = new FileReaderSync();
 export const readAhead = new ReadAhead();
 // Where the worker may not read a file itself, the page reads the banks'
 // starts as it reads any slice.
-export const bankStarts = new BankStarts((id, file) =>
-  readsHere
-    ? file.arrayBuffer().then(
-        (buffer) => new Uint8Array(buffer),
-        () => null,
-      )
-    : new Promise((arrived) => readByPage(id, 0, file.size, arrived)),
-);
+export const bankStarts = new BankStarts((id, file) => readLater(id, file, 0, file.size));
 onStartingAfresh(() => readAhead.forget());
 export let core = null;
 // The open banks by the number the page gave each: its file, which
@@ -39,18 +32,25 @@ function readHere(file, position, end) {
   return new Uint8Array(slices.readAsArrayBuffer(whole ? file : file.slice(position, end)));
 }
 
-// Bank `id`'s file as the read-ahead reads it on, pieces at a time: read
-// here, or by the page.
-function pieces(id, file) {
-  const read = readsHere
-    ? (start, end) =>
-        file
-          .slice(start, end)
-          .arrayBuffer()
-          .then((buffer) => new Uint8Array(buffer))
-    : (start, end) => new Promise((arrived) => readByPage(id, start, end, arrived));
-  return { size: file.size, read };
+// Bytes `start` to `end` of bank `id`'s file, read while the worker goes
+// on: here, or by the page. A Promise of them, or of null where the read
+// failed.
+function readLater(id, file, start, end) {
+  if (!readsHere) return new Promise((arrived) => readByPage(id, start, end, arrived));
+  return file
+    .slice(start, end)
+    .arrayBuffer()
+    .then(
+      (buffer) => new Uint8Array(buffer),
+      () => null,
+    );
 }
+
+// Bank `id`'s file as the read-ahead reads it on, pieces at a time.
+const pieces = (id, file) => ({
+  size: file.size,
+  read: (start, end) => readLater(id, file, start, end),
+});
 
 // Asks the page for the bytes; `arrived` gets them, or null.
 function readByPage(id, position, end, arrived) {
@@ -109,8 +109,8 @@ function readFile(id, file, position, end, target, done) {
   }
   const from = readAhead.readFrom(id, position);
   const until = readAhead.extent(id, position, end, file.size);
-  // A file cut short since it was opened may read short rather than
-  // fail (WebKit, Firefox): that read fails, as it does in Chromium.
+  // A read that comes back short, as of a file cut short since it was
+  // opened, fails as one that errs does.
   const arrived = (bytes) => {
     if (bytes?.length !== until - from) return done(-1);
     readAhead.keep(id, from, bytes);
