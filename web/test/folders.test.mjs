@@ -254,6 +254,16 @@ describe(`a folder of banks in ${env.browser}`, () => {
 
   it("finds by file, bank and format, and leaves out words with a leading -", async () => {
     const all = await shown(page);
+    // The totals say how many rows show; an empty list says why it is.
+    const told = () =>
+      page.evaluate(() => {
+        const noMatch = document.getElementById("no-match");
+        return {
+          shown: document.getElementById("totals").textContent.match(/([\d,]+) shown/)?.[1] ?? null,
+          noMatch: noMatch.hidden ? null : noMatch.textContent,
+        };
+      });
+    assert.deepEqual(await told(), { shown: null, noMatch: null });
     for (const [query, count] of [
       ["float", 2],
       ["float -sfx", 1],
@@ -265,6 +275,11 @@ describe(`a folder of banks in ${env.browser}`, () => {
       await search(page, query);
       const found = await shown(page);
       assert.equal(found.length, count, query);
+      assert.deepEqual(
+        await told(),
+        { shown: String(count), noMatch: count ? null : `No sample matches “${query}”.` },
+        query,
+      );
       // Every row matches every word and no left-out word.
       for (const row of found) {
         const text = `${row.bank} ${row.file} ${row.format}`.toLowerCase();
@@ -290,6 +305,7 @@ describe(`a folder of banks in ${env.browser}`, () => {
     }
     await search(page, "");
     assert.equal((await shown(page)).length, all.length);
+    assert.deepEqual(await told(), { shown: null, noMatch: null });
   });
 
   it("shows the end of a bank's path where its room is too narrow, in its column and in the line below a row: the bank's own name", async (t) => {

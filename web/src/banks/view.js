@@ -52,6 +52,9 @@ function matcher() {
     wanted.every((w) => found(w, bank, row)) && !unwanted.some((w) => found(w, bank, row));
 }
 
+// Whether the search leaves anything out.
+export const searching = () => matcher() !== null;
+
 // The order of every listed row by a column: worked out once per sort and
 // per change of the rows, so that typing in the search only filters it.
 let sorted = { key: null, changes: -1, order: new Uint32Array(0) };

@@ -53,9 +53,18 @@ export function chooseAllShown(chosen = true) {
   showChoices();
 }
 
-// The totals of what is open, in the page's header line, and the state of
-// "Choose all shown".
+// The totals of what is open, in the page's header line, with how many
+// rows show where a search or a collapsed bank leaves some out, and the
+// state of "Choose all shown".
 export function showTotals() {
+  let shown = 0;
+  let chosenShown = 0;
+  for (let i = 0; i < view.length; i++) {
+    const r = view.entries[i];
+    if (r < 0) continue;
+    shown++;
+    chosenShown += library.chosen[r];
+  }
   const t = totals();
   // Each total a span of its own, kept whole where the line breaks.
   const parts =
@@ -66,6 +75,7 @@ export function showTotals() {
           counted(t.samples, "sample"),
           size(t.size),
           totalDuration(t.duration),
+          ...(shown < t.samples ? [`${count(shown)} shown`] : []),
           `${count(t.chosen)} chosen`,
         ];
   $("totals").replaceChildren(
@@ -74,14 +84,6 @@ export function showTotals() {
       return n > 0 ? [" · ", part] : [part];
     }),
   );
-  let shown = 0;
-  let chosenShown = 0;
-  for (let i = 0; i < view.length; i++) {
-    const r = view.entries[i];
-    if (r < 0) continue;
-    shown++;
-    chosenShown += library.chosen[r];
-  }
   const all = $("choose-shown");
   all.checked = shown > 0 && chosenShown === shown;
   all.indeterminate = chosenShown > 0 && chosenShown < shown;

@@ -2,7 +2,16 @@
 // so banks of any size list at once, and a line is built again as it comes
 // back into view.
 import { $, page } from "../state.js";
-import { SKIPPED, entryBank, isHeader, mixed, rebuild, skippedFiles, view } from "../banks/view.js";
+import {
+  SKIPPED,
+  entryBank,
+  isHeader,
+  mixed,
+  rebuild,
+  searching,
+  skippedFiles,
+  view,
+} from "../banks/view.js";
 import { bankHeader, damageMark, sampleRow, skippedHeader } from "./rows.js";
 import { showTotals } from "../choosing/choosing.js";
 import { showWaveform } from "../waveform/waveform.js";
@@ -17,6 +26,7 @@ const MOST_SPACE = 16_000_000;
 
 const list = $("list");
 const spacer = $("spacer");
+const noMatch = $("no-match");
 export const rows = new Map(); // row -> its built line
 const built = new Map(); // entry -> its built line, rows and headers
 let top = 0; // px of the whole list above the view
@@ -66,6 +76,9 @@ export function layOut() {
   spacer.style.height = `${Math.min(view.length * ROW, MOST_SPACE)}px`;
   render();
   showTotals();
+  // An empty list under a search says so, rather than look broken.
+  noMatch.hidden = view.length > 0 || !searching();
+  if (!noMatch.hidden) noMatch.textContent = `No sample matches “${view.query.trim()}”.`;
 }
 
 // Rows and banks come faster than frames are drawn: a folder of a
