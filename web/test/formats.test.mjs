@@ -329,6 +329,27 @@ describe(`every format in ${env.browser}`, () => {
       }
       assert.deepEqual(shown.spilt, [], `out of their row at ${width} px`);
       assert.equal(shown.small, 0, "a control is smaller than 24 by 24 px");
+      // The search's hint is read whole, and always says how to leave out.
+      const hint = await page.evaluate(async () => {
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        const box = document.getElementById("search");
+        const style = getComputedStyle(box, "::placeholder");
+        const text = Object.assign(document.createElement("span"), {
+          textContent: box.placeholder,
+        });
+        text.style.cssText = `position: absolute; white-space: pre; font-size: ${style.fontSize}; font-family: ${style.fontFamily}`;
+        document.body.append(text);
+        const need = text.getBoundingClientRect().width;
+        text.remove();
+        const own = getComputedStyle(box);
+        const room = box.clientWidth - parseFloat(own.paddingLeft) - parseFloat(own.paddingRight);
+        return { text: box.placeholder, need, room };
+      });
+      assert.ok(
+        hint.need <= hint.room,
+        `"${hint.text}" needs ${hint.need} px of ${hint.room} at ${width} px`,
+      );
+      assert.match(hint.text, /-word leaves out$/);
     }
   });
 

@@ -13,6 +13,27 @@ $("search").addEventListener("input", () => {
   layOut();
 });
 
+// The hint whole where the box has room for it, else its short form: on a
+// phone on its side the box is too narrow for every word, and a hint cut
+// short hides how to leave words out.
+const box = $("search");
+const hints = [box.placeholder, box.dataset.shortHint];
+const measure = Object.assign(document.createElement("span"), { ariaHidden: "true" });
+measure.style.cssText = "position: absolute; visibility: hidden; white-space: pre";
+new ResizeObserver(() => {
+  const style = getComputedStyle(box, "::placeholder");
+  const own = getComputedStyle(box);
+  measure.style.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+  box.after(measure);
+  const room = box.clientWidth - parseFloat(own.paddingLeft) - parseFloat(own.paddingRight);
+  const fits = (hint) => {
+    measure.textContent = hint;
+    return measure.getBoundingClientRect().width <= room;
+  };
+  box.placeholder = hints.find(fits) ?? hints.at(-1);
+  measure.remove();
+}).observe(box);
+
 $("search").addEventListener("keydown", (event) => {
   if (event.key !== "ArrowDown" && event.key !== "Enter") return;
   const first = rowFrom(-1, 1);
