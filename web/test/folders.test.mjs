@@ -725,11 +725,13 @@ describe(`a folder of banks in ${env.browser}`, () => {
     await clickByName(page, "Save sample0004.wav", row.row);
     const [saved] = await downloads(page, 1);
     assert.ok(saved.bytes.equals(toolOutput(fixture("mixed.sbk")).files.get("sample0004.wav")));
-    await search(page, "");
     // "Close all" disables itself: the keyboard goes on to "Open banks".
+    // The search stays, and with nothing open it has no "no sample" to say.
     await clickByName(page, "Close all");
     assert.deepEqual(await groups(page), []);
     assert.equal(await page.evaluate(() => document.activeElement.id), "open");
+    assert.equal(await page.$eval("#no-match", (line) => line.hidden), true);
+    await search(page, "");
   });
 
   it("scrolls and keys through 800,000 rows, taller than a browser lays out, to the last", async () => {

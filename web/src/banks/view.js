@@ -52,8 +52,9 @@ function matcher() {
     wanted.every((w) => found(w, bank, row)) && !unwanted.some((w) => found(w, bank, row));
 }
 
-// Whether the search leaves anything out.
-export const searching = () => matcher() !== null;
+// Whether a search leaves out every row there is.
+export const foundNothing = () =>
+  view.length === 0 && matcher() !== null && library.banks.some((bank) => bank.listed > 0);
 
 // The order of every listed row by a column: worked out once per sort and
 // per change of the rows, so that typing in the search only filters it.

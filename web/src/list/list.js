@@ -7,8 +7,8 @@ import {
   entryBank,
   isHeader,
   mixed,
+  foundNothing,
   rebuild,
-  searching,
   skippedFiles,
   view,
 } from "../banks/view.js";
@@ -77,7 +77,7 @@ export function layOut() {
   render();
   showTotals();
   // An empty list under a search says so, rather than look broken.
-  noMatch.hidden = view.length > 0 || !searching();
+  noMatch.hidden = !foundNothing();
   if (!noMatch.hidden) noMatch.textContent = `No sample matches “${view.query.trim()}”.`;
 }
 
