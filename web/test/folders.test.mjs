@@ -252,6 +252,26 @@ describe(`a folder of banks in ${env.browser}`, () => {
     assert.deepEqual(await groups(page), before);
   });
 
+  it("lists banks opened together in the order of their paths, letter case aside", async () => {
+    const before = await groups(page);
+    const names = ["zeta.sbk", "Beta.sbk", "alpha.sbk"];
+    const dir = path.join(env.work, "cases");
+    rmSync(dir, { recursive: true, force: true });
+    mkdirSync(dir, { recursive: true });
+    for (const name of names) fixtureAt("mixed.sbk", path.join(dir, name));
+    await openMany(
+      page,
+      names.map((name) => path.join(dir, name)),
+    );
+    assert.deepEqual(await groupsAfter(page, before), [
+      ["alpha.sbk", "listed"],
+      ["Beta.sbk", "listed"],
+      ["zeta.sbk", "listed"],
+    ]);
+    await page.evaluate((all) => all.forEach(window.vontrale.close), names);
+    assert.deepEqual(await groups(page), before);
+  });
+
   it("finds by file, bank and format, and leaves out words with a leading -", async () => {
     const all = await shown(page);
     // The totals say how many rows show; an empty list says why it is.

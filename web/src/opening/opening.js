@@ -170,6 +170,14 @@ export function closeAll() {
   say("Closed.");
 }
 
+// Files opened together, in the order of their paths letter case aside, as
+// a sort by bank gives them and as a file manager lists a folder.
+function inPathOrder(files) {
+  const keyed = files.map((file) => ({ file, key: `${file.root}/${file.path}`.toLowerCase() }));
+  keyed.sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
+  return keyed.map(({ file }) => file);
+}
+
 // A file from a folder input knows its place in the folder: the folder's
 // own name first, then the folders within it.
 function placed(file) {
@@ -267,9 +275,7 @@ $("close-all").addEventListener("click", () => {
 });
 for (const input of [$("file"), $("folder")]) {
   input.addEventListener("change", () => {
-    const files = [...input.files].map(placed);
-    files.sort((a, b) => (a.path < b.path ? -1 : a.path > b.path));
-    openFiles(files);
+    openFiles(inPathOrder([...input.files].map(placed)));
     input.value = "";
   });
 }
@@ -285,8 +291,7 @@ document.addEventListener("drop", async (event) => {
   event.preventDefault();
   document.body.classList.remove("dragging");
   const { files, unreadable } = await dropped(event.dataTransfer);
-  files.sort((a, b) => (a.root + a.path < b.root + b.path ? -1 : 1));
-  if (files.length > 0) openFiles(files);
+  if (files.length > 0) openFiles(inPathOrder(files));
   else if (unreadable.length > 0)
     say(
       `Error - the browser did not let the page read ${unreadable.join(", ")}: use "Open folder" instead!`,
