@@ -322,6 +322,15 @@ describe(`a folder of banks in ${env.browser}`, () => {
       const [found] = await shown(page);
       const focused = await page.evaluate(() => document.activeElement.dataset.index);
       assert.equal(Number(focused), found.row, key);
+      // "/" takes it back to the box, its words to be typed over.
+      await page.keyboard.press("/");
+      assert.deepEqual(
+        await page.evaluate(() => {
+          const box = document.activeElement;
+          return [box.id, box.value.slice(box.selectionStart, box.selectionEnd)];
+        }),
+        ["search", "float -sfx"],
+      );
     }
     await search(page, "");
     assert.equal((await shown(page)).length, all.length);

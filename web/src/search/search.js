@@ -34,6 +34,16 @@ new ResizeObserver(() => {
   measure.remove();
 }).observe(box);
 
+// "/" takes the keyboard to Search from anywhere but a text box, as on
+// many sites, its words selected so that what is typed next replaces them.
+document.addEventListener("keydown", (event) => {
+  if (event.key !== "/" || event.ctrlKey || event.metaKey || event.altKey) return;
+  if (event.target.matches?.("input[type=search], input[type=text], textarea")) return;
+  event.preventDefault();
+  box.focus();
+  box.select();
+});
+
 $("search").addEventListener("keydown", (event) => {
   if (event.key !== "ArrowDown" && event.key !== "Enter") return;
   const first = rowFrom(-1, 1);
