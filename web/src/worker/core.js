@@ -7,16 +7,26 @@
 // from disk), the page reads it and posts it back; meanwhile the module
 // sleeps (Asyncify), and a call into it gives a Promise of its result.
 /* global createDecrunchModule */
-import { onStartingAfresh } from "./jobs.js";
+import { Reads, onStartingAfresh, runningReads } from "./jobs.js";
 import { BankStarts } from "./bank-starts.js";
 import { ReadAhead } from "./read-ahead.js";
 
 const slices = new FileReaderSync();
-export const readAhead = new ReadAhead();
+// What the jobs read ahead, and what the listing of a bank does.
+const readAhead = new ReadAhead();
+const listingAhead = new ReadAhead();
+const heldFor = (reads) => (reads === Reads.afresh ? readAhead : listingAhead);
 // Where the worker may not read a file itself, the page reads the banks'
 // starts as it reads any slice.
 export const bankStarts = new BankStarts((id, file) => readLater(id, file, 0, file.size));
-onStartingAfresh(() => readAhead.forget());
+onStartingAfresh((reads) => heldFor(reads).forget());
+
+// What is read ahead of bank `id`, let go: by the listing only, once its
+// listing is over.
+export function forgetRead(id, listingOnly = false) {
+  listingAhead.forget(id);
+  if (!listingOnly) readAhead.forget(id);
+}
 export let core = null;
 // The open banks by the number the page gave each: its file, which
 // readSlice reads, its `data_<stem>` and what has been listed of it.
@@ -71,6 +81,7 @@ export const ready = Promise.resolve().then(() => {
   const module = createDecrunchModule();
   module.readSlice = (id, position, pointer, length, done, runtime) => {
     asyncify = runtime;
+    const readAhead = heldFor(runningReads());
     const file = banks.get(id)?.file;
     if (!file) return done(-1);
     const end = Math.min(position + length, file.size);
@@ -82,7 +93,8 @@ export const ready = Promise.resolve().then(() => {
     const start = position === 0 ? bankStarts.take(id) : undefined;
     if (start) {
       const held = (bytes) => {
-        if (bytes?.length !== file.size) return readFile(id, file, position, end, target, done);
+        if (bytes?.length !== file.size)
+          return readFile(readAhead, id, file, position, end, target, done);
         readAhead.keep(id, 0, bytes);
         target().set(bytes.subarray(0, end));
         return done(end);
@@ -91,16 +103,16 @@ export const ready = Promise.resolve().then(() => {
       start.arrived.then(held);
       return;
     }
-    readFile(id, file, position, end, target, done);
+    readFile(readAhead, id, file, position, end, target, done);
   };
   core = module;
 });
 
-// Bytes `position` to `end` of bank `id`'s file into `target()`, where the
-// read-ahead does not hold them: from its stream (read here or by the
+// Bytes `position` to `end` of bank `id`'s file into `target()`, where
+// `readAhead` does not hold them: from its stream (read here or by the
 // page), or read from the file (further on than asked), or asked of the
 // page.
-function readFile(id, file, position, end, target, done) {
+function readFile(readAhead, id, file, position, end, target, done) {
   if (readAhead.streams(id, position)) {
     readAhead.whenHeld(id, position, end, pieces(id, file)).then((held) => {
       done(held && readAhead.copyInto(id, position, end, target()) ? end - position : -1);

@@ -12,16 +12,22 @@ export const jobs = { generation: 0, cancelled: false };
 const waiting = { urgent: [], later: [] };
 let running = false;
 
-// Each job reads the banks as they are when it starts: what was read ahead
-// for an earlier one is let go, so that a bank changed on disk since is
-// found out rather than read as it was. A job that `readsOn` goes on with
-// it: a bank's listing, batch after batch.
+// How a job reads the banks. Each job reads them as they are when it
+// starts (`afresh`): what was read ahead for an earlier one is let go, so
+// that a bank changed on disk since is found out rather than read as it
+// was. A bank's listing reads through a read-ahead of its own, which its
+// open starts afresh (`opensListing`) and each of its batches goes on with
+// (`listing`): the bank's bytes, read whole as it opens, serve its whole
+// listing, however many waveforms are drawn between two batches.
+export const Reads = { afresh: 0, opensListing: 1, listing: 2 };
+let reads = Reads.afresh; // the running job's
+export const runningReads = () => reads;
 let startingAfresh = () => {};
 export const onStartingAfresh = (fn) => (startingAfresh = fn);
 
-export function exclusive(job, urgent = false, readsOn = false) {
+export function exclusive(job, urgent = false, how = Reads.afresh) {
   return new Promise((resolve, reject) => {
-    (urgent ? waiting.urgent : waiting.later).push({ job, resolve, reject, readsOn });
+    (urgent ? waiting.urgent : waiting.later).push({ job, resolve, reject, reads: how });
     if (!running) runNext();
   });
 }
@@ -34,7 +40,8 @@ async function runNext() {
   running = Boolean(next);
   if (!next) return;
   try {
-    if (!next.readsOn) startingAfresh();
+    reads = next.reads;
+    if (reads !== Reads.listing) startingAfresh(reads);
     next.resolve(await next.job());
   } catch (error) {
     next.reject(error);

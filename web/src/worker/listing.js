@@ -10,11 +10,11 @@ import {
   core,
   ready,
   memory,
-  readAhead,
+  forgetRead,
   string,
   withString,
 } from "./core.js";
-import { exclusive, pause } from "./jobs.js";
+import { Reads, exclusive, pause } from "./jobs.js";
 import { sampleMessage } from "./read-out.js";
 
 const BATCH = 1000; // rows checked between two looks at the message queue
@@ -50,8 +50,11 @@ export function open(file, id, path) {
         ? openAndList(file, id, path).catch((error) => failed(id, error.message))
         : null,
     )
-    // Its bytes read ahead, where it never read them, go with its turn.
-    .then(() => bankStarts.forget(id));
+    // Its bytes read ahead, whether it read them or not, go with its turn.
+    .then(() => {
+      bankStarts.forget(id);
+      forgetRead(id, true);
+    });
   return turns;
 }
 
@@ -59,7 +62,7 @@ async function openAndList(file, id, path) {
   await ready;
   // A bank opens only between two jobs: a job that waits for a slice
   // holds the banks it began with.
-  const count = await exclusive(() => openNow(file, id, path));
+  const count = await exclusive(() => openNow(file, id, path), false, Reads.opensListing);
   if (count !== null) await list(banks.get(id), count);
 }
 
@@ -126,12 +129,12 @@ async function list(bank, count) {
   bank.inOrder = true;
   for (let first = 0; first < count; first += run) {
     const rows = new Rows(first, Math.min(count, first + run));
-    const order = await exclusive(() => recordOrder(bank, rows), false, true);
+    const order = await exclusive(() => recordOrder(bank, rows), false, Reads.listing);
     for (let at = 0; at < order.length; at += BATCH) {
       // A batch at a time in the core, as every other job: a read that
       // waits for the page must not have another call come between.
       const batch = order.subarray(at, at + BATCH);
-      await exclusive(() => checkBatch(bank, batch, rows), false, true);
+      await exclusive(() => checkBatch(bank, batch, rows), false, Reads.listing);
       if (bank.closed || rows.sendChecked(bank)) return;
       await pause();
     }
@@ -248,7 +251,7 @@ export function close(id) {
   bank.closed = true;
   exclusive(() => {
     core._decrunch_close(id);
-    readAhead.forget(id);
+    forgetRead(id);
     banks.delete(id);
     leavePlace(bank);
   });
