@@ -8,6 +8,7 @@ import { execFileSync } from "node:child_process";
 import {
   existsSync,
   mkdirSync,
+  mkdtempSync,
   readFileSync,
   readdirSync,
   rmSync,
@@ -35,11 +36,22 @@ export function benchBanks() {
   return { folder, large, inOrder, randomOrder };
 }
 
+// Each run of the tool writes into a folder of its own, and the folders go
+// only once the benchmark is over: on this machine's disk, files written
+// within a minute or so of deleting some 200,000 others took 12 to 18
+// times as long, which slowed the yardstick and not the page.
+const toolRuns = mkdtempSync(path.join(env.work, "bench-tool-runs-"));
+let toolRun = 0;
+
+export function forgetToolRuns() {
+  for (const name of readdirSync(env.work).filter((n) => n.startsWith("bench-tool")))
+    rmSync(path.join(env.work, name), { recursive: true, force: true });
+}
+
 // The tool on each bank, one run after another, into a fresh folder:
 // wall time in ms, and the folders it wrote.
 export function toolOnEach(banks) {
-  const dir = path.join(env.work, "bench-tool-each");
-  rmSync(dir, { recursive: true, force: true });
+  const dir = path.join(toolRuns, String(toolRun++));
   mkdirSync(dir, { recursive: true });
   for (const bank of banks) symlinkSync(path.resolve(bank), path.join(dir, path.basename(bank)));
   const start = performance.now();

@@ -4,12 +4,12 @@
 // memory on a 2 GiB bank; auditioning, waveforms and decoding against
 // ffmpeg; and in WebKit, where a page from disk reads through the page,
 // listing and key to sound. Writes its section of bench/results.md.
-import { execFileSync, execSync } from "node:child_process";
-import { mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { execSync } from "node:child_process";
+import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { makeZip } from "client-zip";
-import { clickByName, downloads, env, fixture, launch, openBank, openPage } from "../browser.mjs";
+import { clickByName, downloads, fixture, launch, openBank, openPage } from "../browser.mjs";
 import { launchWebKit } from "../webkit.mjs";
 import { ffmpegCpu, keyToSound, pageDecode, soundBank, waveformsAtTheEnd } from "./audition.mjs";
 import {
@@ -17,6 +17,7 @@ import {
   folderOfBanks,
   gameFolder,
   recordOrders,
+  forgetToolRuns,
   toolOnEach,
   zipTime as zipHandedOver,
 } from "./banks.mjs";
@@ -26,17 +27,6 @@ const results = new URL("../../../bench/results.md", import.meta.url);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const percentile95 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.95)];
 const seconds = (ms) => (ms / 1000).toFixed(3);
-
-// The tool unpacking the bank into a fresh folder: wall time in ms.
-function toolTime(bank) {
-  const dir = path.join(env.work, "bench-tool");
-  rmSync(dir, { recursive: true, force: true });
-  mkdirSync(dir, { recursive: true });
-  symlinkSync(path.resolve(bank), path.join(dir, path.basename(bank)));
-  const start = performance.now();
-  execFileSync(env.tool, [path.basename(bank)], { cwd: dir, stdio: "ignore" });
-  return performance.now() - start;
-}
 
 // client-zip alone, here in Node, on the tool's files held in memory: a zip
 // library that takes every byte's CRC in JavaScript, beside the page's
@@ -88,12 +78,12 @@ const tools = [];
 const floors = [];
 await listTime(page, many); // a warm-up
 await zipTime(page);
-toolTime(many);
+toolOnEach([many]);
 for (let i = 0; i < PAIRS; i++) {
   lists.push(await listTime(page, many));
   const zip = await zipTime(page);
-  const tool = toolTime(many);
-  floors.push(await libraryZipTime(path.join(env.work, "bench-tool", "data_many")));
+  const { took: tool, dir } = toolOnEach([many]);
+  floors.push(await libraryZipTime(path.join(dir, "data_many")));
   zips.push(zip);
   tools.push(tool);
   ratios.push(zip / tool);
@@ -204,4 +194,5 @@ const start = text.indexOf("## The page in a browser");
 writeFileSync(results, (start < 0 ? `${text.trimEnd()}\n\n` : text.slice(0, start)) + section);
 console.log(section);
 console.log(`targets: ${met ? "met" : "MISSED"}`);
+forgetToolRuns();
 process.exit(met ? 0 : 1);
